@@ -1,0 +1,24 @@
+// The one way the core reaches the network: GET of one address.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zandrel {
+
+struct FetchResult {
+  bool ok = false;      // a body arrived and the final status is below 400
+  std::string body;     // the response body as received (also for a failed status)
+  std::string reason;   // why it failed, for the status line ("HTTP 404", "连接失败", ...)
+};
+
+class Fetcher {
+ public:
+  virtual ~Fetcher() = default;
+  // Blocks until the address is fetched (or has failed).
+  virtual FetchResult Fetch(const std::string& address) = 0;
+  // Addresses the run will ask for soon, in the order it will ask; a fetcher may start them early.
+  virtual void Prefetch(const std::vector<std::string>& addresses) { (void)addresses; }
+};
+
+}  // namespace zandrel

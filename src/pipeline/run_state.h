@@ -1,0 +1,33 @@
+// The state that scanners, the pipeline and rewriting share during one run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scan/seen_matches.h"
+#include "scan/text.h"
+
+namespace zandrel {
+
+using ResourceList = std::vector<std::string>;
+
+struct RunState {
+  // How the run's texts are stepped: GBK when the saved page declares gb2312/gbk.
+  Stepping stepping = Stepping::Byte;
+  SeenMatches seenMatches;
+  ResourceList pageRawRefs;
+  ResourceList scriptRawRefs;
+  ResourceList stylesheetImageRawRefs;
+  ResourceList stylesheetImageAddresses;
+  ResourceList importRawRefs;
+  ResourceList importAddresses;
+  ResourceList scriptFiles;
+  std::string baseAddress;
+  // Folder names created by the by-page-path layout, each followed by CR LF.
+  std::string createdDirectories;
+
+  // Empties everything at the start of a run.
+  void Reset(Stepping mode = Stepping::Byte);
+};
+
+}  // namespace zandrel
