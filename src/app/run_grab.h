@@ -17,6 +17,8 @@ struct CapturedPage {
   std::mutex mutex;
   std::string capturedSource;  // UTF-8 text as the browser serialised it
   bool useCapturedSource = false;
+  // The source is the page's bytes as they are (a file that is not UTF-8 text): no conversion.
+  bool sourceIsPageBytes = false;
 };
 
 // Everything a run works with; the front end owns all of it.

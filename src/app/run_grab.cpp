@@ -1,0 +1,84 @@
+#include "app/run_grab.h"
+
+#include "app/file_io.h"
+#include "encoding/charset.h"
+#include "encoding/convert.h"
+#include "pipeline/resource_pipeline.h"
+#include "scan/text.h"
+
+namespace zandrel {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The page bytes of a run from a captured source (UTF-8 text): saved in the charset it
+// declares, so a page declaring gb2312/gbk is converted to GBK.
+std::string PageBytesFromCapture(const std::string& source) {
+  if (DetectCharset(source) == kCharsetGbk) return Utf8ToLocal(source);
+  return source;
+}
+
+}  // namespace
+
+bool RunGrab(RunContext& run, CapturedPage& handOver) {
+  GrabJob& job = run.job;
+  StatusLog& status = run.status;
+  run.state.Reset();
+  run.mapping.Clear();
+
+  status.AppendRaw("程序开始运行...\r\n");
+  status.AppendLine("开始下载网页： " + job.pageAddress);
+
+  bool useCapture = false;
+  std::string page;
+  {
+    std::lock_guard<std::mutex> lock(handOver.mutex);
+    useCapture = handOver.useCapturedSource;
+    if (useCapture)
+      page = handOver.sourceIsPageBytes ? handOver.capturedSource
+                                        : PageBytesFromCapture(handOver.capturedSource);
+  }
+  std::string failure;
+  if (!useCapture) {
+    FetchResult fetched = run.fetcher.Fetch(job.pageAddress);
+    if (fetched.ok)
+      page = std::move(fetched.body);
+    else
+      failure = fetched.reason;
+  }
+  if (failure.empty()) {
+    MakeFolders(FolderOf(job.pageSavePath));
+    failure = WriteWholeFile(job.pageSavePath, page);
+  }
+
+  bool saved = failure.empty();
+  if (saved) {
+    run.mapping.AddMapping(job.pageAddress, job.pageSavePath);
+    status.AppendLine("下载网页： " + job.pageAddress + " 完成！");
+    status.AppendLine("开始下载其它网页文件：");
+    run.state.Reset(SteppingFor(AsText(page)));
+    page = std::string();  // the pipeline reads the saved file back
+    RunResourcePipeline(run);
+    if (job.writeMappingLog.load()) {
+      status.AppendLine("正在写出对应日志文本。。。");
+      const std::string logPath = job.mappingLogFolder + kMappingLogFileName;
+      MakeFolders(job.mappingLogFolder);
+      const std::string reason = WriteWholeFile(logPath, run.mapping.Text());
+      if (!reason.empty())
+        status.AppendLine("写出对应日志失败： " + logPath + "（" + reason + "）");
+    }
+  } else {
+    status.AppendLine("下载网页： " + job.pageAddress + " 失败！（" + failure + "）");
+  }
+  status.AppendLine("运行完成！\r\n\r\n");
+  if (useCapture) {
+    std::lock_guard<std::mutex> lock(handOver.mutex);
+    handOver.useCapturedSource = false;
+  }
+  return saved;
+}
+
+}  // namespace zandrel

@@ -1,0 +1,85 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+
+namespace zandrel {
+
+std::string CliUsage() {
+  return "用法: zandrel-cli [选项] URL\n"
+         "  -o, --output PATH          网页保存路径（默认 ./index.html）\n"
+         "  -l, --layout type|path     保存方式：type 按原文件类型，path 按原网页路径（默认 "
+         "type）\n"
+         "  -m, --mapping-log          写出对应日志.txt（在程序所在文件夹）\n"
+         "      --mapping-log-dir DIR  把对应日志.txt 写到 DIR\n"
+         "      --source FILE          从 FILE 读取网页源码，不再下载网页\n"
+         "      --cookies FILE         每个请求都带上的 Netscape 格式 Cookie 文件\n"
+         "  -j, --jobs N               同时下载的文件数（默认 8；1 = 逐个下载）\n"
+         "  -h, --help                 显示本帮助\n"
+         "      --version              显示版本\n";
+}
+
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
+                     std::string& error) {
+  bool haveAddress = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = "选项 " + arg + " 需要一个值";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "-o" || arg == "--output") {
+      if (!value(options.output)) return false;
+    } else if (arg == "-l" || arg == "--layout") {
+      std::string layout;
+      if (!value(layout)) return false;
+      if (layout == "type") {
+        options.layout = SaveLayout::ByFileType;
+      } else if (layout == "path") {
+        options.layout = SaveLayout::ByPagePath;
+      } else {
+        error = "--layout 只接受 type 或 path";
+        return false;
+      }
+    } else if (arg == "-m" || arg == "--mapping-log") {
+      options.writeMappingLog = true;
+    } else if (arg == "--mapping-log-dir") {
+      if (!value(options.mappingLogDir)) return false;
+      options.writeMappingLog = true;
+    } else if (arg == "--source") {
+      if (!value(options.sourceFile)) return false;
+    } else if (arg == "--cookies") {
+      if (!value(options.cookieFile)) return false;
+    } else if (arg == "-j" || arg == "--jobs") {
+      std::string text;
+      if (!value(text)) return false;
+      int jobs = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+      if (ec != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 64) {
+        error = "--jobs 需要 1 到 64 之间的整数";
+        return false;
+      }
+      options.jobs = jobs;
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      error = "未知选项: " + arg;
+      return false;
+    } else {
+      if (haveAddress) {
+        error = "只能给出一个网页地址";
+        return false;
+      }
+      options.address = arg == "--" && i + 1 < args.size() ? args[++i] : arg;
+      haveAddress = true;
+    }
+  }
+  return true;
+}
+
+}  // namespace zandrel

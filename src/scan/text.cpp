@@ -1,0 +1,220 @@
+#include "scan/text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zandrel {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Length of the character that starts at `i`.
+inline size_t CharLength(std::string_view text, size_t i, Stepping mode) {
+  if (mode == Stepping::Gbk && static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size())
+    return 2;
+  return 1;
+}
+
+bool EqualsFolded(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// First byte offset >= from where needle matches, at any byte (boundaries are checked by callers).
+size_t RawFind(std::string_view text, std::string_view needle, size_t from, bool ignoreCase) {
+  const size_t n = needle.size();
+  if (from > text.size() || text.size() - from < n) return npos;
+  if (!ignoreCase || !HasAsciiLetter(needle)) {
+    const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), n);
+    return hit ? static_cast<const char*>(hit) - text.data() : npos;
+  }
+  // Anchor on a byte that has one spelling, found with memchr; verify the rest folded.
+  size_t anchor = 0;
+  while (anchor < n && IsLetter(static_cast<unsigned char>(needle[anchor]))) ++anchor;
+  const char* base = text.data();
+  const size_t last = text.size() - n;  // last possible start
+  if (anchor < n) {
+    size_t pos = from + anchor;
+    while (pos <= last + anchor) {
+      const void* hit = memchr(base + pos, needle[anchor], last + anchor - pos + 1);
+      if (!hit) return npos;
+      const size_t at = static_cast<const char*>(hit) - base;
+      const size_t start = at - anchor;
+      if (EqualsFolded(base + start, needle.data(), n)) return start;
+      pos = at + 1;
+    }
+    return npos;
+  }
+  // All letters: follow both spellings of the first byte.
+  const char lower = static_cast<char>(Fold(static_cast<unsigned char>(needle[0])));
+  const char upper = static_cast<char>(lower - 32);
+  size_t pos = from;
+  while (pos <= last) {
+    const size_t span = last - pos + 1;
+    const char* lo = static_cast<const char*>(memchr(base + pos, lower, span));
+    const char* up = static_cast<const char*>(memchr(base + pos, upper, span));
+    const char* hit = !lo ? up : !up ? lo : std::min(lo, up);
+    if (!hit) return npos;
+    const size_t start = hit - base;
+    if (EqualsFolded(hit, needle.data(), n)) return start;
+    pos = start + 1;
+  }
+  return npos;
+}
+
+// Last byte offset where needle matches, at any byte.
+size_t RawFindLast(std::string_view text, std::string_view needle, bool ignoreCase) {
+  const size_t n = needle.size();
+  if (text.size() < n) return npos;
+  const bool twoSpellings = ignoreCase && IsLetter(static_cast<unsigned char>(needle[0]));
+  size_t limit = text.size() - n;  // the last possible start
+  while (true) {
+    const char* hit = static_cast<const char*>(memrchr(text.data(), needle[0], limit + 1));
+    if (twoSpellings) {
+      const char* other = static_cast<const char*>(
+          memrchr(text.data(), static_cast<char>(needle[0] ^ 0x20), limit + 1));
+      if (!hit || (other && other > hit)) hit = other;
+    }
+    if (!hit) return npos;
+    const size_t start = hit - text.data();
+    const bool match =
+        ignoreCase ? EqualsFolded(hit, needle.data(), n) : memcmp(hit, needle.data(), n) == 0;
+    if (match) return start;
+    if (start == 0) return npos;
+    limit = start - 1;
+  }
+}
+
+}  // namespace
+
+bool HasAsciiLetter(std::string_view text) {
+  for (unsigned char c : text)
+    if (IsLetter(c)) return true;
+  return false;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && EqualsFolded(a.data(), b.data(), a.size());
+}
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view AsText(std::string_view bytes) {
+  const void* zero = memchr(bytes.data(), 0, bytes.size());
+  return zero ? bytes.substr(0, static_cast<const char*>(zero) - bytes.data()) : bytes;
+}
+
+size_t FindFrom(std::string_view text, std::string_view needle, size_t from, bool ignoreCase,
+                Stepping mode) {
+  if (from >= text.size()) return npos;
+  if (needle.empty()) return from;
+  size_t boundary = from;  // a known character boundary at or before every candidate
+  size_t pos = from;
+  while (true) {
+    const size_t hit = RawFind(text, needle, pos, ignoreCase);
+    if (hit == npos || mode == Stepping::Byte) return hit;
+    while (boundary < hit) boundary += CharLength(text, boundary, mode);
+    if (boundary == hit) return hit;
+    pos = boundary;  // the candidate began on a second byte; go on from the next character
+  }
+}
+
+long FindText(std::string_view text, std::string_view needle, long start, bool ignoreCase,
+              Stepping mode) {
+  if (start < 1) start = 1;
+  if (static_cast<size_t>(start) > text.size()) return -1;
+  if (needle.empty()) return 1;
+  const size_t hit = FindFrom(text, needle, static_cast<size_t>(start - 1), ignoreCase, mode);
+  return hit == npos ? -1 : static_cast<long>(hit) + 1;
+}
+
+long FindLastText(std::string_view text, std::string_view needle, bool ignoreCase, Stepping mode) {
+  if (text.empty()) return -1;
+  if (needle.empty()) return 1;
+  if (mode == Stepping::Byte) {
+    const size_t hit = RawFindLast(text, needle, ignoreCase);
+    return hit == npos ? -1 : static_cast<long>(hit) + 1;
+  }
+  size_t last = npos;
+  for (size_t hit = FindFrom(text, needle, 0, ignoreCase, mode); hit != npos;) {
+    last = hit;
+    const size_t next = hit + CharLength(text, hit, mode);
+    hit = FindFrom(text, needle, next, ignoreCase, mode);
+  }
+  return last == npos ? -1 : static_cast<long>(last) + 1;
+}
+
+std::string TextLeft(std::string_view text, long n) {
+  if (n <= 0) return {};
+  return std::string(text.substr(0, static_cast<size_t>(n)));
+}
+
+std::string TextRight(std::string_view text, long n) {
+  if (n <= 0) return {};
+  const size_t count = std::min(static_cast<size_t>(n), text.size());
+  return std::string(text.substr(text.size() - count));
+}
+
+std::string TextMid(std::string_view text, long start, long n) {
+  if (start < 1 || n <= 0 || static_cast<size_t>(start) > text.size()) return {};
+  return std::string(text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(n)));
+}
+
+std::string ReplaceText(std::string_view text, std::string_view old, std::string_view replacement,
+                        long count, bool caseSensitive, Stepping mode) {
+  if (old.empty() || text.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  long done = 0;
+  while (count == kAll || done < count) {
+    const size_t hit = FindFrom(text, old, pos, !caseSensitive, mode);
+    if (hit == npos) break;
+    out.append(text.data() + pos, hit - pos);
+    out.append(replacement);
+    pos = hit + old.size();
+    ++done;
+  }
+  out.append(text.substr(std::min(pos, text.size())));
+  return out;
+}
+
+std::string RemoveSpaces(std::string_view text, Stepping mode) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ' ') {
+      ++i;
+      continue;
+    }
+    if (mode == Stepping::Gbk) {
+      const size_t len = CharLength(text, i, mode);
+      if (len == 2 && c == 0xA1 && static_cast<unsigned char>(text[i + 1]) == 0xA1) {
+        i += 2;
+        continue;
+      }
+      out.append(text.substr(i, len));
+      i += len;
+      continue;
+    }
+    if (c == 0xE3 && text.substr(i, 3) == "\xE3\x80\x80") {  // U+3000 IDEOGRAPHIC SPACE
+      i += 3;
+      continue;
+    }
+    out.push_back(static_cast<char>(c));
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace zandrel

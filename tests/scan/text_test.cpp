@@ -1,0 +1,151 @@
+#include "scan/text.h"
+
+#include <gtest/gtest.h>
+
+namespace zandrel {
+namespace {
+
+constexpr Stepping kModes[] = {Stepping::Byte, Stepping::Gbk};
+
+struct FindCase {
+  const char* text;
+  const char* needle;
+  long start;
+  bool ignoreCase;
+  long expected;
+};
+
+TEST(FindText, CasesThatHoldInBothModes) {
+  const FindCase cases[] = {
+      {"abcabc", "bc", 1, false, 2},
+      {"abcabc", "bc", 3, false, 5},
+      {"abcabc", "BC", 1, false, -1},
+      {"abcabc", "BC", 1, true, 2},
+      {"abc", "c", 0, false, 3},  // a start below 1 counts as 1
+      {"abc", "c", -5, false, 3},
+      {"abc", "a", 4, false, -1},  // beyond the end
+      {"abc", "", 2, false, 1},    // empty needle in a non-empty part
+      {"", "", 1, false, -1},
+      {"abc", "abcd", 1, false, -1},
+      {"<LINK href=a>", "<link ", 1, true, 1},
+      {"xx<Link ", "<link ", 1, true, 3},
+      {"HREF", "href", 1, true, 1},
+      {"aHrEf", "href", 1, true, 2},
+      {"[1]", "[", 1, true, 1},
+  };
+  for (Stepping mode : kModes)
+    for (const auto& c : cases)
+      EXPECT_EQ(FindText(c.text, c.needle, c.start, c.ignoreCase, mode), c.expected)
+          << c.text << " / " << c.needle << " mode " << static_cast<int>(mode);
+}
+
+TEST(FindText, GbkSteppingNeverMatchesOnASecondByte) {
+  // 0xB0 0x5C is one GBK character whose second byte is "\".
+  const std::string text = "\xB0\x5C\\";
+  EXPECT_EQ(FindText(text, "\\", 1, false, Stepping::Gbk), 3);
+  EXPECT_EQ(FindText(text, "\\", 1, false, Stepping::Byte), 2);
+  // A letter as second byte: 0xC4 0x61 ("a").
+  const std::string letters =
+      "\xC4"
+      "aa";
+  EXPECT_EQ(FindText(letters, "A", 1, true, Stepping::Gbk), 3);
+  EXPECT_EQ(FindText(letters, "A", 1, true, Stepping::Byte), 2);
+  EXPECT_EQ(FindLastText("\xC4"
+                         "a",
+                         "a", false, Stepping::Gbk),
+            -1);
+  EXPECT_EQ(FindLastText("\xC4"
+                         "a",
+                         "a", false, Stepping::Byte),
+            2);
+}
+
+TEST(FindText, Utf8ThreeByteCharacterBeforeAQuoteInByteMode) {
+  // "中" (E4 B8 AD) before a quote: GBK stepping would swallow the quote; byte stepping finds it.
+  const std::string text = "src=\"\xE4\xB8\xAD\"x";
+  EXPECT_EQ(FindText(text, "\"", 6, false, Stepping::Byte), 9);
+  EXPECT_EQ(FindText(text, "\"", 6, false, Stepping::Gbk), -1);
+}
+
+TEST(FindLastText, FindsTheLastOccurrence) {
+  for (Stepping mode : kModes) {
+    EXPECT_EQ(FindLastText("a/b/c", "/", false, mode), 4);
+    EXPECT_EQ(FindLastText("a.B.b", "b", true, mode), 5);
+    EXPECT_EQ(FindLastText("abc", "x", false, mode), -1);
+    EXPECT_EQ(FindLastText("", "x", false, mode), -1);
+    EXPECT_EQ(FindLastText("xx.HTML", ".html", true, mode), 3);
+  }
+}
+
+TEST(TextCut, LeftRightMidClip) {
+  EXPECT_EQ(TextLeft("abc", 2), "ab");
+  EXPECT_EQ(TextLeft("abc", 0), "");
+  EXPECT_EQ(TextLeft("abc", -1), "");
+  EXPECT_EQ(TextLeft("abc", 9), "abc");
+  EXPECT_EQ(TextRight("abc", 2), "bc");
+  EXPECT_EQ(TextRight("abc", 9), "abc");
+  EXPECT_EQ(TextRight("abc", -2), "");
+  EXPECT_EQ(TextMid("abcdef", 2, 3), "bcd");
+  EXPECT_EQ(TextMid("abcdef", 5, 9), "ef");
+  EXPECT_EQ(TextMid("abc", 0, 2), "");
+  EXPECT_EQ(TextMid("abc", 4, 1), "");
+  EXPECT_EQ(TextMid("abc", 1, 0), "");
+}
+
+struct ReplaceCase {
+  const char* text;
+  const char* old;
+  const char* replacement;
+  long count;
+  bool caseSensitive;
+  const char* expected;
+};
+
+TEST(ReplaceText, CasesThatHoldInBothModes) {
+  const ReplaceCase cases[] = {
+      {"a.gif A.GIF", "a.gif", "i/a.gif", kAll, false, "i/a.gif i/a.gif"},
+      {"a.gif A.GIF", "a.gif", "i/a.gif", kAll, true, "i/a.gif A.GIF"},
+      {"aaa", "aa", "b", kAll, true, "ba"},  // no overlap, no rescan
+      {"aaaa", "a", "aa", kAll, true, "aaaaaaaa"},
+      {"x-x-x", "x", "y", 1, true, "y-x-x"},
+      {"x-x-x", "x", "y", 2, true, "y-y-x"},
+      {"abc", "", "z", kAll, true, "abc"},
+      {"", "a", "z", kAll, true, ""},
+      {"<LINK a><link a>", "<link a>", "", kAll, false, ""},
+  };
+  for (Stepping mode : kModes)
+    for (const auto& c : cases)
+      EXPECT_EQ(ReplaceText(c.text, c.old, c.replacement, c.count, c.caseSensitive, mode),
+                c.expected)
+          << c.text;
+}
+
+TEST(ReplaceText, GbkSecondBytesAreNotMatched) {
+  const std::string text = "\xB0\x5C\\";  // one GBK character ending in "\", then "\"
+  EXPECT_EQ(ReplaceText(text, "\\", "/", kAll, true, Stepping::Gbk), "\xB0\x5C/");
+  EXPECT_EQ(ReplaceText(text, "\\", "/", kAll, true, Stepping::Byte), "\xB0//");
+}
+
+TEST(RemoveSpaces, DropsAsciiAndFullWidthSpacesOnly) {
+  EXPECT_EQ(RemoveSpaces(" a b\tc\r\n ", Stepping::Byte), "ab\tc\r\n");
+  EXPECT_EQ(RemoveSpaces("a\xA1\xA1"
+                         "b",
+                         Stepping::Gbk),
+            "ab");
+  // In GBK the pair A1 A1 counts only on a character boundary: B0 A1 | A1 41.
+  EXPECT_EQ(RemoveSpaces("\xB0\xA1\xA1\x41", Stepping::Gbk), "\xB0\xA1\xA1\x41");
+  // In UTF-8 text the full-width space is U+3000; E3 A1 A1 is another character.
+  EXPECT_EQ(RemoveSpaces("a\xE3\x80\x80"
+                         "b",
+                         Stepping::Byte),
+            "ab");
+  EXPECT_EQ(RemoveSpaces("\xE3\xA1\xA1", Stepping::Byte), "\xE3\xA1\xA1");
+}
+
+TEST(AsText, EndsAtTheFirstZeroByte) {
+  EXPECT_EQ(AsText(std::string_view("ab\0cd", 5)), "ab");
+  EXPECT_EQ(AsText("abc"), "abc");
+}
+
+}  // namespace
+}  // namespace zandrel
