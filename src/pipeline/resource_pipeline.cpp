@@ -1,7 +1,177 @@
 #include "pipeline/resource_pipeline.h"
 
-namespace zandrel {
+#include "app/file_io.h"
+#include "paths/address.h"
+#include "paths/local_path.h"
+#include "pipeline/downloader.h"
+#include "rewrite/localize.h"
+#include "rewrite/replacement_pass.h"
+#include "rewrite/text_steps.h"
+#include "scan/block_walk.h"
+#include "scan/scanners.h"
 
-void RunResourcePipeline(RunContext& run) { (void)run; }
+namespace zandrel {
+namespace {
+
+// The state of one pipeline call.
+struct PipelineLists {
+  ResourceList stylesheetList;
+  std::vector<std::string> stylesheetTexts;
+  ResourceList pageScripts, pageImages, pageBackgrounds, pageFlashMovies;
+  // The stylesheets named in scripts, with their texts, in the order found; they join the
+  // run's list after the page's own.
+  ResourceList scriptStylesheets;
+  std::vector<std::string> scriptStylesheetTexts;
+};
+
+// The page text that the scanners read: the saved page without its comments.
+std::string PageTextForScanning(RunContext& run) {
+  auto bytes = ReadWholeFile(run.job.pageSavePath);
+  if (!bytes) return {};
+  return TakeBlocks(AsText(*bytes), "<!--", "-->", run.state.stepping).rest;
+}
+
+// The base address as the page wrote it, made absolute against the page when it is not.
+std::string BaseAddressOf(RunContext& run, std::string_view pageText) {
+  const Stepping mode = run.state.stepping;
+  std::string base = ScanBaseAddress(pageText, mode);
+  if (base.empty() || HasWebScheme(base) || !IsFetchableReference(base)) return base;
+  return ResolveAddress(base, "", {run.job.pageDirectoryAddress, "", mode});
+}
+
+// Downloads, rewrites and saves one script, then takes its stylesheets and images.
+void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
+                   const std::string& address, PipelineLists& lists) {
+  Downloaded script = downloader.Download(address, DownloadForm::kScript, "", " ");
+  if (!script.ok) return;
+  run.state.scriptFiles.push_back(script.diskPath);
+
+  run.status.AppendLine("---->开始下载JS文件内的CSS文件...");
+  ResourceList found;
+  ScanStylesheets(AsText(script.bytes), found, scan);
+  if (!found.empty()) {
+    downloader.Prefetch(found);
+    for (const std::string& stylesheet : found) {
+      Downloaded css = downloader.Download(stylesheet, DownloadForm::kStylesheet, "---->", "");
+      lists.scriptStylesheets.push_back(stylesheet);
+      lists.scriptStylesheetTexts.push_back(std::move(css.text));
+    }
+    // The script now names its stylesheets by their local paths.
+    std::vector<Replacement> entries;
+    for (const std::string& raw : run.state.pageRawRefs)
+      entries.push_back({raw, LocalReference(run, raw)});
+    script.bytes = NormalizeLineEnds(ApplyReplacements(script.bytes, entries, run.state.stepping));
+    WriteWholeFile(script.diskPath, script.bytes);
+  }
+
+  run.status.AppendLine("---->开始下载JS文件内的图片...");
+  ResourceList scriptImages;
+  ScanScriptImages(AsText(script.bytes), scriptImages, scan);
+  downloader.Prefetch(scriptImages);
+  for (const std::string& image : scriptImages)
+    downloader.Download(image, DownloadForm::kPlain, "---->", "");
+}
+
+// Imported stylesheets, pass by pass, until a pass finds no stylesheet left to scan.
+void RunImportPasses(Downloader& downloader, ScanContext& scan, PipelineLists& lists) {
+  std::string processed;  // every scanned address followed by CR LF
+  const Stepping mode = scan.mode();
+  auto isProcessed = [&](const std::string& address) {
+    return FindText(processed, address + "\r\n", 1, false, mode) != -1;
+  };
+  while (true) {
+    ResourceList found;
+    for (size_t k = 0; k < lists.stylesheetList.size(); ++k)
+      if (!isProcessed(lists.stylesheetList[k]))
+        ScanStylesheetImports(lists.stylesheetTexts[k], lists.stylesheetList[k], found, scan);
+    downloader.Prefetch(found);
+    std::vector<std::string> foundTexts(found.size());
+    for (size_t m = 0; m < found.size(); ++m)
+      foundTexts[m] = downloader.Download(found[m], DownloadForm::kStylesheet, "", " ").text;
+    bool appended = false;
+    for (const std::string& address : lists.stylesheetList) {
+      if (isProcessed(address)) continue;
+      processed += address + "\r\n";
+      appended = true;
+    }
+    if (!appended) break;
+    for (size_t m = 0; m < found.size(); ++m) {
+      if (isProcessed(found[m])) continue;
+      lists.stylesheetList.push_back(found[m]);
+      lists.stylesheetTexts.push_back(std::move(foundTexts[m]));
+    }
+  }
+}
+
+void DownloadAll(Downloader& downloader, const ResourceList& addresses) {
+  for (const std::string& address : addresses)
+    downloader.Download(address, DownloadForm::kPlain, "", " ");
+}
+
+}  // namespace
+
+void RunResourcePipeline(RunContext& run) {
+  StatusLog& status = run.status;
+  ScanContext scan{run.job, run.state};
+  Downloader downloader(run);
+  PipelineLists lists;
+
+  const std::string page = PageTextForScanning(run);
+  run.state.baseAddress = BaseAddressOf(run, page);
+  status.AppendLine("开始获取CSS文件地址，如果网页较大，请耐心等待！");
+  ScanStylesheets(page, lists.stylesheetList, scan);
+  status.AppendLine("开始获取JS文件地址，如果网页较大，请耐心等待！");
+  ScanScripts(page, lists.pageScripts, scan);
+  status.AppendLine("开始获取IMG文件地址，如果网页较大，请耐心等待！");
+  ScanImages(page, lists.pageImages, scan);
+  status.AppendLine("开始获取CSS背景图片地址，如果网页较大，请耐心等待！");
+  ScanPageBackgrounds(page, lists.pageBackgrounds, scan);
+  status.AppendLine("开始获取SWF文件地址，如果网页较大，请耐心等待！");
+  ScanFlashMovies(page, lists.pageFlashMovies, scan);
+
+  // Everything the page names is known now: let the fetcher start on it in pipeline order.
+  for (const ResourceList* list : {&lists.pageScripts, &lists.stylesheetList, &lists.pageImages,
+                                   &lists.pageBackgrounds, &lists.pageFlashMovies})
+    downloader.Prefetch(*list);
+
+  status.AppendLine("开始下载JS文件...");
+  for (const std::string& script : lists.pageScripts)
+    RunScriptStep(run, downloader, scan, script, lists);
+
+  status.AppendLine("开始下载CSS文件...");
+  for (const std::string& stylesheet : lists.stylesheetList)
+    lists.stylesheetTexts.push_back(
+        downloader.Download(stylesheet, DownloadForm::kStylesheet, "", " ").text);
+
+  status.AppendLine("开始下载CSS文件内载入的CSS文件...");
+  lists.stylesheetList.insert(lists.stylesheetList.end(), lists.scriptStylesheets.begin(),
+                              lists.scriptStylesheets.end());
+  lists.stylesheetTexts.insert(lists.stylesheetTexts.end(),
+                               std::make_move_iterator(lists.scriptStylesheetTexts.begin()),
+                               std::make_move_iterator(lists.scriptStylesheetTexts.end()));
+  RunImportPasses(downloader, scan, lists);
+
+  status.AppendLine("开始下载IMG图片...");
+  DownloadAll(downloader, lists.pageImages);
+  status.AppendLine("开始下载网页背景图片...");
+  DownloadAll(downloader, lists.pageBackgrounds);
+  status.AppendLine("开始下载SWF文件...");
+  DownloadAll(downloader, lists.pageFlashMovies);
+
+  status.AppendLine("开始下载CSS文件内背景图片...");
+  std::vector<ResourceList> imagesPerStylesheet(lists.stylesheetList.size());
+  for (size_t k = 0; k < lists.stylesheetList.size(); ++k) {
+    ScanStylesheetImages(lists.stylesheetTexts[k], lists.stylesheetList[k], imagesPerStylesheet[k],
+                         scan);
+    // The scan of the next stylesheets waits for nothing: let the fetcher start now.
+    downloader.Prefetch(imagesPerStylesheet[k]);
+  }
+  for (const ResourceList& images : imagesPerStylesheet) DownloadAll(downloader, images);
+
+  LocalizePage(run);
+  LocalizeStylesheets(run, lists.stylesheetList);
+  LocalizeScripts(run);
+  status.AppendLine("所有本地化文件完成！");
+}
 
 }  // namespace zandrel

@@ -1,0 +1,41 @@
+// Downloading one file of a run: fetch, save under SaveFolder, record, report.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/run_grab.h"
+
+namespace zandrel {
+
+enum class DownloadForm {
+  kPlain,       // the bytes are saved as they came
+  kScript,      // the bytes are kept for the script step
+  kStylesheet,  // the saved text is kept for the stylesheet scans
+};
+
+struct Downloaded {
+  bool ok = false;
+  std::string diskPath;  // where the file was (or would have been) saved
+  std::string bytes;     // the script's bytes (script form)
+  std::string text;      // the stylesheet's text up to its first zero byte (stylesheet form)
+};
+
+class Downloader {
+ public:
+  explicit Downloader(RunContext& run) : run_(run) {}
+
+  // Saves the file of an absolute address and posts its line: prefix + address + separator +
+  // "下载完成！", or "下载失败！（reason）" when nothing usable arrived (then no file is written
+  // and nothing is recorded).
+  Downloaded Download(const std::string& address, DownloadForm form, std::string_view prefix,
+                      std::string_view separator);
+
+  // Addresses that will be downloaded soon, in order.
+  void Prefetch(const std::vector<std::string>& addresses);
+
+ private:
+  RunContext& run_;
+};
+
+}  // namespace zandrel

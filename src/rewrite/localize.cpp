@@ -1,0 +1,101 @@
+#include "rewrite/localize.h"
+
+#include <unordered_set>
+
+#include "app/file_io.h"
+#include "paths/address.h"
+#include "paths/local_path.h"
+#include "rewrite/replacement_pass.h"
+#include "rewrite/text_steps.h"
+
+namespace zandrel {
+namespace {
+
+// Reads a saved file for rewriting. A missing file (its download failed) is skipped without a
+// line; one that exists but cannot be read is skipped with a line and never overwritten.
+std::optional<std::string> ReadForRewrite(RunContext& run, const std::string& diskPath) {
+  bool exists = false;
+  auto text = ReadWholeFile(diskPath, &exists);
+  if (!text && exists) run.status.AppendLine("跳过无法读取的文件： " + diskPath);
+  return text;
+}
+
+std::vector<Replacement> PageReplacements(RunContext& run, const ResourceList& rawReferences) {
+  std::vector<Replacement> entries;
+  entries.reserve(rawReferences.size());
+  for (const std::string& raw : rawReferences) entries.push_back({raw, LocalReference(run, raw)});
+  return entries;
+}
+
+}  // namespace
+
+std::string LocalReference(RunContext& run, std::string_view rawReference) {
+  const Stepping mode = run.state.stepping;
+  const AddressContext addresses{run.job.pageDirectoryAddress, run.state.baseAddress, mode};
+  const std::string address = ResolveAddress(rawReference, "", addresses);
+  return ToForwardSlashes(LocalPath(address, run.job, run.state), mode);
+}
+
+void LocalizePage(RunContext& run) {
+  const Stepping mode = run.state.stepping;
+  const std::string& path = run.job.pageSavePath;
+  run.status.AppendLine("开始本地化文件： " + path);
+  auto text = ReadForRewrite(run, path);
+  if (!text) return;
+  std::string page = ApplyReplacements(*text, PageReplacements(run, run.state.pageRawRefs), mode);
+  page = RemoveIntegrityAttributes(page, mode);
+  page = NormalizeLineEnds(page);
+  if (!run.state.baseAddress.empty()) page = RemoveBaseTag(page, mode);
+  page = CollapseBlankLines(page);
+  WriteWholeFile(path, page);
+}
+
+void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList) {
+  const Stepping mode = run.state.stepping;
+  const RunState& state = run.state;
+  // One pass over the pairs of every stylesheet of the run: images, then imports. Raw
+  // references holding "*" stay as written.
+  std::vector<Replacement> entries;
+  auto addPairs = [&](const ResourceList& raws, const ResourceList& addresses) {
+    for (size_t k = 0; k < raws.size() && k < addresses.size(); ++k) {
+      if (FindText(raws[k], "*", 1, true, mode) != -1) continue;
+      entries.push_back(
+          {raws[k], ToForwardSlashes(LocalPath(addresses[k], run.job, run.state), mode)});
+    }
+  };
+  addPairs(state.stylesheetImageRawRefs, state.stylesheetImageAddresses);
+  addPairs(state.importRawRefs, state.importAddresses);
+
+  std::unordered_set<std::string> done;
+  for (const std::string& address : stylesheetList) {
+    const std::string local = LocalPath(address, run.job, run.state);
+    const std::string disk = DiskPath(run.job, run.state, local);
+    if (!done.insert(disk).second) continue;  // several addresses, one saved file
+    run.status.AppendLine("开始本地化文件： " + disk);
+    auto text = ReadForRewrite(run, disk);
+    if (!text) continue;
+    // References are relative to the stylesheet: "../" when it lies in a sub-folder.
+    const bool inSubFolder = local.find('/') != std::string::npos;
+    std::vector<Replacement> relative = entries;
+    if (inSubFolder)
+      for (Replacement& entry : relative) entry.local = "../" + entry.local;
+    std::string css = ApplyReplacements(*text, relative, mode);
+    css = CollapseBlankLines(NormalizeLineEnds(css));
+    WriteWholeFile(disk, css);
+  }
+}
+
+void LocalizeScripts(RunContext& run) {
+  const Stepping mode = run.state.stepping;
+  const std::vector<Replacement> entries = PageReplacements(run, run.state.scriptRawRefs);
+  std::unordered_set<std::string> done;
+  for (const std::string& disk : run.state.scriptFiles) {
+    if (!done.insert(disk).second) continue;
+    run.status.AppendLine("开始本地化文件： " + disk);
+    auto text = ReadForRewrite(run, disk);
+    if (!text) continue;
+    WriteWholeFile(disk, NormalizeLineEnds(ApplyReplacements(*text, entries, mode)));
+  }
+}
+
+}  // namespace zandrel

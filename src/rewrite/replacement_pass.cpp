@@ -1,0 +1,81 @@
+#include "rewrite/replacement_pass.h"
+
+#include <unordered_set>
+
+namespace zandrel {
+namespace {
+
+size_t NextCharacter(std::string_view text, size_t i, Stepping mode) {
+  if (mode == Stepping::Gbk && static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size())
+    return i + 2;
+  return i + 1;
+}
+
+// Every whole occurrence of raw, left to right, replaced by local.
+std::string ReplaceWhole(std::string_view text, std::string_view raw, std::string_view local,
+                         Stepping mode) {
+  std::string out;
+  size_t pos = 0;
+  bool changed = false;
+  while (true) {
+    const size_t hit = FindFrom(text, raw, pos, true, mode);
+    if (hit == std::string_view::npos) break;
+    const size_t end = hit + raw.size();
+    const bool whole =
+        (hit == 0 || !CanContinuePath(static_cast<unsigned char>(text[hit - 1]))) &&
+        (end == text.size() || !CanContinuePath(static_cast<unsigned char>(text[end])));
+    if (!changed) {
+      out.reserve(text.size());
+      changed = true;
+    }
+    if (whole) {
+      out.append(text.substr(pos, hit - pos));
+      out.append(local);
+      pos = end;
+    } else {
+      const size_t next = NextCharacter(text, hit, mode);
+      out.append(text.substr(pos, next - pos));
+      pos = next;
+    }
+  }
+  if (!changed) return std::string(text);
+  out.append(text.substr(pos));
+  return out;
+}
+
+}  // namespace
+
+bool CanContinuePath(unsigned char byte) {
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
+    return true;
+  switch (byte) {
+    case '_':
+    case '-':
+    case '.':
+    case '/':
+    case '\\':
+    case '%':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string ApplyReplacementsLiterally(std::string_view text,
+                                       const std::vector<Replacement>& entries, Stepping mode) {
+  std::string result(text);
+  std::unordered_set<std::string> applied;
+  for (const Replacement& entry : entries) {
+    if (entry.raw.empty() || !applied.insert(AsciiLower(entry.raw)).second) continue;
+    result = ReplaceWhole(result, entry.raw, entry.local, mode);
+  }
+  return result;
+}
+
+std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
+                              Stepping mode) {
+  return ApplyReplacementsLiterally(text, entries, mode);
+}
+
+}  // namespace zandrel

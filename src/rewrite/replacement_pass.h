@@ -1,0 +1,30 @@
+// The replacement pass that every rewriting step runs: each raw reference, in order, replaced by
+// its local reference wherever it stands in the text as a whole (the bytes on both sides cannot
+// continue a path). A raw reference that an earlier entry of the pass already applied (the same
+// text, ignoring case) is skipped, so nothing is rewritten twice.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/text.h"
+
+namespace zandrel {
+
+struct Replacement {
+  std::string raw;
+  std::string local;
+};
+
+// True for the bytes that can continue a path: ASCII letters and digits and _-./\%~.
+bool CanContinuePath(unsigned char byte);
+
+std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
+                              Stepping mode);
+
+// The same pass, entry by entry over the whole text; the reference for ApplyReplacements.
+std::string ApplyReplacementsLiterally(std::string_view text,
+                                       const std::vector<Replacement>& entries, Stepping mode);
+
+}  // namespace zandrel

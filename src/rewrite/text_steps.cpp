@@ -1,0 +1,126 @@
+#include "rewrite/text_steps.h"
+
+#include "scan/cut.h"
+
+namespace zandrel {
+namespace {
+
+bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The end of an attribute's value that starts at `pos` (just after "="), within the tag.
+size_t ValueEnd(std::string_view tag, size_t pos) {
+  if (pos < tag.size() && (tag[pos] == '"' || tag[pos] == '\'')) {
+    const size_t close = tag.find(tag[pos], pos + 1);
+    return close == std::string_view::npos ? tag.size() : close + 1;
+  }
+  while (pos < tag.size() && tag[pos] != ' ' && tag[pos] != '>') ++pos;
+  return pos;
+}
+
+// The tag without its integrity and crossorigin attributes (with the spaces before them).
+std::string StripTag(std::string_view tag) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < tag.size()) {
+    if (!IsTagSpace(tag[pos])) {
+      out.push_back(tag[pos++]);
+      continue;
+    }
+    size_t name = pos;
+    while (name < tag.size() && IsTagSpace(tag[name])) ++name;
+    size_t nameEnd = name;
+    for (std::string_view attribute : {"integrity", "crossorigin"}) {
+      if (EqualsIgnoreCase(tag.substr(name, attribute.size()), attribute)) {
+        nameEnd = name + attribute.size();
+        break;
+      }
+    }
+    size_t end = nameEnd;
+    if (nameEnd != name) {
+      size_t after = nameEnd;
+      while (after < tag.size() && IsTagSpace(tag[after])) ++after;
+      if (after < tag.size() && tag[after] == '=') {
+        ++after;
+        while (after < tag.size() && IsTagSpace(tag[after])) ++after;
+        end = ValueEnd(tag, after);
+      } else if (nameEnd < tag.size() && !IsTagSpace(tag[nameEnd]) && tag[nameEnd] != '>' &&
+                 tag[nameEnd] != '/') {
+        end = name;  // a longer name such as integrity-x: not ours
+      }
+    }
+    if (end == name) {
+      out.append(tag.substr(pos, name - pos));
+      pos = name;
+    } else {
+      pos = end;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string NormalizeLineEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::string CollapseBlankLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      const bool afterPair = out.size() >= 2 && out[out.size() - 2] == '\r' && out.back() == '\n';
+      if (!afterPair) out.append("\r\n");
+      i += 2;
+      continue;
+    }
+    out.push_back(text[i++]);
+  }
+  return out;
+}
+
+std::string RemoveIntegrityAttributes(std::string_view text, Stepping mode) {
+  std::string out;
+  size_t pos = 0;
+  size_t searchFrom = 0;
+  while (true) {
+    const size_t open = FindFrom(text, "<", searchFrom, false, mode);
+    if (open == std::string_view::npos) break;
+    size_t nameEnd = 0;
+    for (std::string_view name : {"<link", "<script"}) {
+      if (EqualsIgnoreCase(text.substr(open, name.size()), name) &&
+          open + name.size() < text.size() && IsTagSpace(text[open + name.size()])) {
+        nameEnd = open + name.size();
+        break;
+      }
+    }
+    searchFrom = open + 1;
+    if (nameEnd == 0) continue;
+    const size_t close = FindFrom(text, ">", nameEnd, false, mode);
+    const size_t tagEnd = close == std::string_view::npos ? text.size() : close;
+    out.append(text.substr(pos, nameEnd - pos));
+    out.append(StripTag(text.substr(nameEnd, tagEnd - nameEnd)));
+    pos = searchFrom = tagEnd;
+  }
+  if (pos == 0) return std::string(text);
+  out.append(text.substr(pos));
+  return out;
+}
+
+std::string RemoveBaseTag(std::string_view text, Stepping mode) {
+  std::string result(text);
+  for (std::string_view opening : {std::string_view("<base "), std::string_view("</base")}) {
+    if (FindText(result, opening, 1, true, mode) == -1) continue;
+    const std::string tag = TextBetween(result, opening, ">", true, false, mode);
+    result = ReplaceText(result, tag, "", kAll, false, mode);
+  }
+  return result;
+}
+
+}  // namespace zandrel

@@ -1,0 +1,24 @@
+// The line-end and markup steps of rewriting a saved file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "scan/text.h"
+
+namespace zandrel {
+
+// Every LF that is not already preceded by CR becomes CR LF; CR LF and a lone CR stay.
+std::string NormalizeLineEnds(std::string_view text);
+
+// Every run of consecutive CR LF pairs becomes one CR LF (no empty lines remain).
+std::string CollapseBlankLines(std::string_view text);
+
+// Removes the integrity and crossorigin attributes from every <link and <script tag, so copied
+// stylesheets and scripts load from the local folder.
+std::string RemoveIntegrityAttributes(std::string_view text, Stepping mode);
+
+// Removes the first <base ...> tag (and every copy of it) and the first </base...> text.
+std::string RemoveBaseTag(std::string_view text, Stepping mode);
+
+}  // namespace zandrel

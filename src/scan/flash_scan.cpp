@@ -1,0 +1,84 @@
+#include "scan/cut.h"
+#include "scan/scanners.h"
+
+namespace zandrel {
+namespace {
+
+// Phase 1: the tag text around each ".swf" (from after its "<" up to its ">"), every copy of
+// it removed from the working copy, until no ".swf" is left.
+std::string GatherMovieTags(std::string_view pageText, Stepping mode) {
+  std::string work(pageText);
+  std::string gathered;
+  while (true) {
+    const long s = FindText(work, ".swf", 1, true, mode);
+    if (s == -1) break;
+    const std::string_view before = std::string_view(work).substr(0, static_cast<size_t>(s - 1));
+    const long lt = FindLastText(before, "<", true, mode);
+    const std::string_view after =
+        lt == -1 ? std::string_view(work) : std::string_view(work).substr(static_cast<size_t>(lt));
+    std::string tag = TextBetween(after, "", ">", true, false, mode);
+    std::string shorter = ReplaceText(work, tag, "", kAll, false, mode);
+    // A "<" with no ">" after it removes nothing: the scan ends there.
+    if (shorter.size() == work.size()) break;
+    work = std::move(shorter);
+    tag = ReplaceText(tag, "'", "\"", kAll, false, mode);
+    if (FindText(RemoveSpaces(tag, mode), "src=", 1, true, mode) == -1)
+      tag = QuoteUnquotedValue(std::move(tag), "value=", 10, mode);
+    if (FindText(RemoveSpaces(tag, mode), "value=", 1, true, mode) == -1)
+      tag = QuoteUnquotedValue(std::move(tag), "src=", 7, mode);
+    gathered += tag;
+  }
+  return RemoveSpaces(gathered, mode);
+}
+
+// The first complete match of `prefix` + value + quote in the gathered text, removed with every
+// copy of it. False when there is none (or its closing quote never comes).
+bool TakeMatch(std::string& gathered, std::string_view prefix, std::string& match,
+               std::string& value, Stepping mode) {
+  const long p = FindText(gathered, prefix, 1, true, mode);
+  if (p == -1) return false;
+  if (FindText(gathered, "\"", p + static_cast<long>(prefix.size()), true, mode) == -1)
+    return false;
+  match = TextBetween(gathered, prefix, "\"", true, false, mode);
+  value = TextBetween(match, prefix, "\"", false, false, mode);
+  gathered = ReplaceText(gathered, match, "", kAll, false, mode);
+  return true;
+}
+
+// A value= movie: unchanged when it holds a scheme, else the page's folder address + the value
+// without one leading "/".
+std::string MovieValueAddress(std::string_view value, const ScanContext& context) {
+  const Stepping mode = context.mode();
+  if (FindText(value, "http://", 1, true, mode) != -1 ||
+      FindText(value, "https://", 1, true, mode) != -1)
+    return std::string(value);
+  if (!value.empty() && value.front() == '/') value.remove_prefix(1);
+  return context.job.pageDirectoryAddress + std::string(value);
+}
+
+}  // namespace
+
+void ScanFlashMovies(std::string_view pageText, ResourceList& out, ScanContext& context) {
+  const Stepping mode = context.mode();
+  std::string gathered = GatherMovieTags(pageText, mode);
+  SeenMatches& seen = context.state.seenMatches;
+  std::string match, value;
+  while (true) {
+    bool took = false;
+    if (TakeMatch(gathered, "src=\"", match, value, mode)) {
+      took = true;
+      RecordReference(context, match, value, "", {out, context.state.pageRawRefs});
+    }
+    if (TakeMatch(gathered, "value=\"", match, value, mode)) {
+      took = true;
+      // A value= movie gets no raw reference: the page keeps the text as written.
+      if (!seen.Contains(match) && IsFetchableReference(value)) {
+        out.push_back(MovieValueAddress(value, context));
+        seen.Append(match);
+      }
+    }
+    if (!took) break;
+  }
+}
+
+}  // namespace zandrel

@@ -1,0 +1,22 @@
+#include "scan/cut.h"
+#include "scan/scanners.h"
+#include "scan/tag_scan.h"
+
+namespace zandrel {
+
+void ScanStylesheets(std::string_view text, ResourceList& out, ScanContext& context) {
+  const Stepping mode = context.mode();
+  RecordLists lists{out, context.state.pageRawRefs};
+  const TagScanParams params{"<link ", ".css", "href=", 7, true};
+  // What is left without the <link tags is searched for imports written in the text itself.
+  const std::string rest = TagAttributeScan(text, params, context, lists);
+  if (FindText(rest, "@import url(", 1, false, mode) == -1) return;
+  TextList imports;
+  AllTextsBetween(rest, "@import url(", ")", false, false, false, imports, mode);
+  for (const std::string& written : imports) {
+    std::string value = CutQuery(ReplaceText(written, "\"", "", kAll, false, mode), mode);
+    RecordReference(context, written, value, "", lists);
+  }
+}
+
+}  // namespace zandrel

@@ -1,0 +1,40 @@
+#include "scan/tag_scan.h"
+
+#include "scan/block_walk.h"
+
+namespace zandrel {
+
+std::string GatherTags(std::string_view text, const TagScanParams& params, std::string& gathered,
+                       Stepping mode) {
+  Blocks tags = TakeBlocks(text, params.opening, ">", mode);
+  for (const std::string& inner : tags.inner) {
+    std::string tag = std::string(params.opening) + inner + ">";
+    if (!params.filterWord.empty() && FindText(tag, params.filterWord, 1, true, mode) == -1)
+      continue;
+    tag = ReplaceText(tag, "'", "\"", kAll, false, mode);
+    gathered += QuoteUnquotedValue(std::move(tag), params.attribute, params.window, mode);
+  }
+  return std::move(tags.rest);
+}
+
+void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
+                         ScanContext& context, RecordLists lists) {
+  const Stepping mode = context.mode();
+  const std::string prefix = std::string(params.attribute) + "\"";
+  const std::string compact = RemoveSpaces(gathered, mode);
+  for (std::string& value : TakeBlocks(compact, prefix, "\"", mode).inner) {
+    const std::string match = prefix + value + "\"";
+    if (params.cutQuery) value = CutQuery(std::move(value), mode);
+    RecordReference(context, match, value, "", lists);
+  }
+}
+
+std::string TagAttributeScan(std::string_view text, const TagScanParams& params,
+                             ScanContext& context, RecordLists lists) {
+  std::string gathered;
+  std::string rest = GatherTags(text, params, gathered, context.mode());
+  TakeAttributeValues(gathered, params, context, lists);
+  return rest;
+}
+
+}  // namespace zandrel
