@@ -12,6 +12,9 @@ namespace zandrel {
 // One of "IMG", "JS", "CSS", "SWF", "OTHER".
 std::string ClassifyResource(std::string_view extension);
 
+// The folder of a kind in the by-file-type layout: "images", "js", "css", "swf" or "other".
+std::string ResourceKindFolder(std::string_view kind);
+
 // The relative local path of an absolute address, "/"-separated, in the page's encoding. In the
 // by-page-path layout it creates the file's folder under SaveFolder when it is missing and notes
 // it in state.createdDirectories. No path it returns leaves SaveFolder.

@@ -1,0 +1,34 @@
+// Local paths and addresses as the disk and the user see them. In a GBK run the local path keeps
+// the page's bytes, so the rewritten references match the page; file names, status lines and the
+// mapping log are UTF-8.
+#include "encoding/convert.h"
+#include "paths/local_path.h"
+#include "paths/safe_name.h"
+
+namespace zandrel {
+
+std::string DiskPath(const GrabJob& job, const RunState& state, std::string_view localPath) {
+  if (state.stepping != Stepping::Gbk) return job.saveFolder + std::string(localPath);
+
+  // Each name is converted on its own, so a lead byte at the end of a folder name cannot take the
+  // "/" after it into a character, and a converted name is checked again before it reaches the
+  // file system.
+  std::string disk = job.saveFolder;
+  std::string_view rest = localPath;
+  while (true) {
+    const long slash = FindText(rest, "/", false, Stepping::Byte);
+    const std::string name = slash > 0 ? TextLeft(rest, slash - 1) : std::string(rest);
+    if (!name.empty()) disk += SafePathComponent(GbkToUtf8Lenient(name), Stepping::Byte);
+    if (slash <= 0) break;
+    disk += "/";
+    rest = rest.substr(static_cast<size_t>(slash));
+  }
+  return disk;
+}
+
+std::string ForDisplay(const RunState& state, std::string_view text) {
+  if (state.stepping == Stepping::Gbk) return GbkToUtf8Lenient(text);
+  return std::string(text);
+}
+
+}  // namespace zandrel

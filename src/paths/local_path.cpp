@@ -1,0 +1,131 @@
+// Local paths of downloaded files in the by-file-type and by-page-path layouts.
+//
+// Every path is built from at most two names, a folder and a file name, each passed through
+// SafePathComponent, so the saved file and the reference rewritten for it are the same text and
+// no address leads outside SaveFolder. Where the file name has no "." its extension is taken from
+// the last "." elsewhere in the address and may hold "/" (".com/about" for http://x.com/about);
+// those "/" become "_", so such a file lands in its layout folder as ".com_about".
+#include "paths/local_path.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "paths/address.h"
+#include "paths/safe_name.h"
+
+namespace zandrel {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+struct FileNameParts {
+  std::string stem;           // the file name before its last "."
+  std::string extension;      // from the last "." of the address, cut before a "?"
+  std::string fullExtension;  // from the last "." of the address to its end
+};
+
+FileNameParts SplitFileName(std::string_view address, Stepping mode) {
+  const long length = static_cast<long>(address.size());
+  FileNameParts parts;
+  parts.fullExtension = TextRight(address, length - FindLastText(address, ".", false, mode) + 1);
+  parts.extension = parts.fullExtension;
+  const long query = FindText(parts.extension, "?", false, mode);
+  if (query > 0) parts.extension = TextLeft(parts.extension, query - 1);
+
+  const std::string name = TextRight(address, length - FindLastText(address, "/", false, mode));
+  parts.stem = TextLeft(name, FindLastText(name, ".", false, mode) - 1);
+  return parts;
+}
+
+// The address without its scheme and host, wherever that text occurs; unchanged when no "/"
+// follows the host or the address names no http:// or https://.
+std::string WithoutHost(std::string_view address, Stepping mode) {
+  long schemeLength = 0;
+  if (HasWebScheme(address)) {
+    schemeLength = EqualsIgnoreCase(TextLeft(address, 8), "https://") ? 8 : 7;
+  } else if (FindText(address, "http://", true, mode) > 0) {
+    schemeLength = 7;
+  } else if (FindText(address, "https://", true, mode) > 0) {
+    schemeLength = 8;
+  } else {
+    return std::string(address);
+  }
+  const long slash = FindText(address, "/", schemeLength + 1, false, mode);
+  return ReplaceText(address, TextLeft(address, slash - 1), "", kAll, true, mode);
+}
+
+// The name of the server folder that directly holds the file; "" for a file at the root.
+std::string HoldingFolder(std::string_view address, Stepping mode) {
+  const std::string path = WithoutHost(address, mode);
+  const long pathLength = static_cast<long>(path.size());
+  const std::string last = TextRight(path, pathLength - FindLastText(path, "/", false, mode) + 1);
+  const std::string rest = ReplaceText(path, last, "", kAll, true, mode);
+  return TextRight(rest, static_cast<long>(rest.size()) - FindLastText(rest, "/", false, mode));
+}
+
+// Creates SaveFolder + folder when it does not exist (also when it was created earlier in the run
+// and has gone since) and records the name once. Names are compared whole and with their letter
+// case, as the file system compares them.
+void EnsureFolder(const std::string& folder, const GrabJob& job, RunState& state) {
+  const std::string records = std::string(kCrLf) + state.createdDirectories;
+  const std::string entry = std::string(kCrLf) + folder + std::string(kCrLf);
+  const bool recorded = FindText(records, entry, false, Stepping::Byte) > 0;
+
+  const std::filesystem::path disk = DiskPath(job, state, folder);
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(disk, ignored)) {
+    std::filesystem::create_directory(disk, ignored);
+  }
+  if (!recorded) state.createdDirectories += folder + std::string(kCrLf);
+}
+
+}  // namespace
+
+std::string ClassifyResource(std::string_view extension) {
+  struct Rule {
+    std::string_view contains;
+    std::string_view kind;
+  };
+  static constexpr Rule kRules[] = {{"gif", "IMG"}, {"jpg", "IMG"}, {"bmp", "IMG"}, {"js", "JS"},
+                                    {"css", "CSS"}, {"png", "IMG"}, {"swf", "SWF"}};
+  for (const Rule& rule : kRules) {
+    if (FindText(extension, rule.contains, true, Stepping::Byte) > 0) {
+      return std::string(rule.kind);
+    }
+  }
+  return "OTHER";
+}
+
+std::string ResourceKindFolder(std::string_view kind) {
+  if (kind == "IMG") return "images";
+  if (kind == "JS") return "js";
+  if (kind == "CSS") return "css";
+  if (kind == "SWF") return "swf";
+  return "other";
+}
+
+std::string LocalPath(std::string_view address, const GrabJob& job, RunState& state) {
+  const Stepping mode = state.stepping;
+  const FileNameParts parts = SplitFileName(address, mode);
+
+  if (job.layout == SaveLayout::ByFileType) {
+    const std::string kind = ClassifyResource(parts.extension);
+    // Files of kind "OTHER" keep their query: list.php?id=1 and list.php?id=2 are two files.
+    const std::string& extension = kind == "OTHER" ? parts.fullExtension : parts.extension;
+    return ResourceKindFolder(kind) + "/" + SafePathComponent(parts.stem + extension, mode);
+  }
+
+  const std::string file = SafePathComponent(parts.stem + parts.extension, mode);
+  const std::string folder = HoldingFolder(address, mode);
+  if (folder.empty()) return file;
+  const std::string safeFolder = SafePathComponent(folder, mode);
+  EnsureFolder(safeFolder, job, state);
+  return safeFolder + "/" + file;
+}
+
+std::string ToForwardSlashes(std::string_view path, Stepping mode) {
+  return ReplaceText(path, "\\", "/", kAll, true, mode);
+}
+
+}  // namespace zandrel

@@ -1,0 +1,261 @@
+#include "paths/local_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace zandrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::WriteFileBytes;
+using namespace std::string_literals;
+
+class LocalPathFixture : public ::testing::Test {
+ protected:
+  LocalPathFixture() {
+    job.saveFolder = temp.Folder();
+    for (const char* kind : {"IMG", "JS", "CSS", "SWF", "OTHER"}) {
+      fs::create_directory(temp.path() / ResourceKindFolder(kind));
+    }
+  }
+
+  std::string PathOf(std::string_view address, SaveLayout layout) {
+    job.layout = layout;
+    return LocalPath(address, job, state);
+  }
+
+  TempDir temp;
+  GrabJob job;
+  RunState state;
+};
+
+struct LayoutCase {
+  std::string address;
+  std::string byFileType;
+  std::string byPagePath;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.address); }
+
+class LocalPathLayoutTest : public LocalPathFixture,
+                            public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LocalPathLayoutTest, BothLayouts) {
+  const LayoutCase& c = GetParam();
+  EXPECT_EQ(PathOf(c.address, SaveLayout::ByFileType), c.byFileType) << c.address;
+  EXPECT_EQ(PathOf(c.address, SaveLayout::ByPagePath), c.byPagePath) << c.address;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LocalPathLayoutTest,
+    ::testing::Values(
+        LayoutCase{"http://www.site.com/news/img/a.gif?v=3", "images/a.gif", "img/a.gif"},
+        LayoutCase{"http://www.site.com/a/b/c.JS", "js/c.JS", "b/c.JS"},
+        LayoutCase{"http://www.site.com/logo.png", "images/logo.png", "logo.png"},
+        // "OTHER" keeps the query in the by-type layout only.
+        LayoutCase{"http://www.site.com/data/list.php?id=2", "other/list.php?id=2",
+                   "data/list.php"},
+        LayoutCase{"http://www.site.com/font/x.woff", "other/x.woff", "font/x.woff"},
+        // A "." in the query is the extension's "." for both layouts.
+        LayoutCase{"http://www.site.com/img/a.gif?v=1.2", "other/a.gif?v=1.2", "img/a.gif?v=1.2"},
+        LayoutCase{"http://www.site.com/s/main.css", "css/main.css", "s/main.css"},
+        LayoutCase{"http://www.site.com/f/intro.swf", "swf/intro.swf", "f/intro.swf"},
+        LayoutCase{"HTTP://www.site.com/a/pic.bmp", "images/pic.bmp", "a/pic.bmp"},
+        // https and ports are taken off like the plain host.
+        LayoutCase{"https://www.site.com/css/main.css", "css/main.css", "css/main.css"},
+        LayoutCase{"http://127.0.0.1:8080/img/a.gif", "images/a.gif", "img/a.gif"},
+        // The host is taken out wherever it occurs; only the name of the holding folder stays.
+        LayoutCase{"http://h.com/x/h.com/y/a.gif", "images/a.gif", "y/a.gif"},
+        // A file name without "." takes the extension from the host; its "/" become "_".
+        LayoutCase{"http://www.site.com/about", "other/.com_about", ".com_about"},
+        LayoutCase{"http://www.site.com/api/items", "other/.com_api_items", "api/.com_api_items"},
+        LayoutCase{"http://www.site.com/s.json/data", "js/.json_data", "s.json/.json_data"},
+        // A host without a "/" after it stays in the address.
+        LayoutCase{"http://www.site.com", "other/www.site.com", "www.site.com"}));
+
+TEST_F(LocalPathFixture, ToForwardSlashes) {
+  EXPECT_EQ(ToForwardSlashes("images\\a.gif", Stepping::Byte), "images/a.gif");
+  EXPECT_EQ(ToForwardSlashes("a\\b\\c", Stepping::Byte), "a/b/c");
+  EXPECT_EQ(ToForwardSlashes("img/a.gif", Stepping::Byte), "img/a.gif");
+  // In GBK text a 0x5C after a lead byte is part of a character, not a separator.
+  EXPECT_EQ(ToForwardSlashes("a\x81\x5C\\b", Stepping::Gbk), "a\x81\x5C/b");
+}
+
+struct ClassifyCase {
+  const char* extension;
+  const char* kind;
+};
+
+class ClassifyResourceTest : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(ClassifyResourceTest, Kind) {
+  EXPECT_EQ(ClassifyResource(GetParam().extension), GetParam().kind) << GetParam().extension;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClassifyResourceTest,
+    ::testing::Values(ClassifyCase{".gif", "IMG"}, ClassifyCase{".JPG", "IMG"},
+                      ClassifyCase{".bmp", "IMG"}, ClassifyCase{".png", "IMG"},
+                      ClassifyCase{".js", "JS"}, ClassifyCase{".json", "JS"},
+                      ClassifyCase{".jsp", "JS"}, ClassifyCase{".Css", "CSS"},
+                      ClassifyCase{".swf", "SWF"}, ClassifyCase{".jpeg", "OTHER"},
+                      ClassifyCase{".svg", "OTHER"}, ClassifyCase{".ico", "OTHER"},
+                      ClassifyCase{"", "OTHER"},
+                      // The first test that holds decides.
+                      ClassifyCase{".jsgif", "IMG"}, ClassifyCase{".cssjs", "JS"},
+                      ClassifyCase{".pngcss", "CSS"}, ClassifyCase{".swfpng", "IMG"}));
+
+// Folder creation of the by-page-path layout.
+
+TEST_F(LocalPathFixture, CreatesEachFolderOnceAndRecordsIt) {
+  EXPECT_EQ(PathOf("http://h.com/news/img/a.gif", SaveLayout::ByPagePath), "img/a.gif");
+  EXPECT_EQ(PathOf("http://h.com/other/img/b.gif", SaveLayout::ByPagePath), "img/b.gif");
+  EXPECT_TRUE(fs::is_directory(temp.path() / "img"));
+  EXPECT_EQ(state.createdDirectories, "img\r\n");
+}
+
+TEST_F(LocalPathFixture, FolderNamesCompareWhole) {
+  PathOf("http://h.com/bigimg/a.gif", SaveLayout::ByPagePath);
+  PathOf("http://h.com/img/a.gif", SaveLayout::ByPagePath);
+  PathOf("http://h.com/im/a.gif", SaveLayout::ByPagePath);
+  PathOf("http://h.com/IMG/a.gif", SaveLayout::ByPagePath);
+  for (const char* name : {"bigimg", "img", "im", "IMG"}) {
+    EXPECT_TRUE(fs::is_directory(temp.path() / name)) << name;
+  }
+  EXPECT_EQ(state.createdDirectories, "bigimg\r\nimg\r\nim\r\nIMG\r\n");
+}
+
+TEST_F(LocalPathFixture, RecreatesAFolderThatHasGone) {
+  PathOf("http://h.com/img/a.gif", SaveLayout::ByPagePath);
+  fs::remove(temp.path() / "img");
+  PathOf("http://h.com/img/b.gif", SaveLayout::ByPagePath);
+  EXPECT_TRUE(fs::is_directory(temp.path() / "img"));
+  EXPECT_EQ(state.createdDirectories, "img\r\n");
+}
+
+TEST_F(LocalPathFixture, ByTypeAndRootFilesCreateNoFolder) {
+  PathOf("http://h.com/deep/a.gif", SaveLayout::ByFileType);
+  PathOf("http://h.com/top.gif", SaveLayout::ByPagePath);
+  EXPECT_FALSE(fs::exists(temp.path() / "deep"));
+  EXPECT_EQ(state.createdDirectories, "");
+}
+
+TEST_F(LocalPathFixture, FolderCreationFailureIsQuiet) {
+  WriteFileBytes(temp.path() / "img", "a file in the way");
+  EXPECT_EQ(PathOf("http://h.com/img/a.gif", SaveLayout::ByPagePath), "img/a.gif");
+  EXPECT_TRUE(fs::is_regular_file(temp.path() / "img"));
+}
+
+// No address leads outside SaveFolder, in either layout.
+
+struct CraftedCase {
+  std::string address;
+  std::string byFileType;
+  std::string byPagePath;
+};
+
+void PrintTo(const CraftedCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.address); }
+
+class LocalPathSafetyTest : public LocalPathFixture,
+                            public ::testing::WithParamInterface<CraftedCase> {
+ protected:
+  // The file lies directly in SaveFolder or in one folder below it, and can be written.
+  void ExpectWritableInside(const std::string& local) {
+    const fs::path root = fs::weakly_canonical(temp.path());
+    const fs::path joined = fs::weakly_canonical(DiskPath(job, state, local));
+    const fs::path relative = joined.lexically_relative(root);
+    ASSERT_FALSE(relative.empty()) << local;
+    ASSERT_NE(*relative.begin(), "..") << local;
+    EXPECT_LE(std::distance(relative.begin(), relative.end()), 2) << local;
+    for (const fs::path& part : relative) {
+      EXPECT_NE(part, ".") << local;
+      EXPECT_NE(part, "..") << local;
+    }
+    {
+      std::ofstream out(joined, std::ios::binary | std::ios::trunc);
+      out << "x";
+      EXPECT_TRUE(out.good()) << local;
+    }
+    EXPECT_TRUE(fs::is_regular_file(joined)) << local;
+  }
+};
+
+TEST_P(LocalPathSafetyTest, StaysInsideSaveFolder) {
+  const CraftedCase& c = GetParam();
+  const std::string byType = PathOf(c.address, SaveLayout::ByFileType);
+  EXPECT_EQ(byType, c.byFileType);
+  ExpectWritableInside(byType);
+  const std::string byPath = PathOf(c.address, SaveLayout::ByPagePath);
+  EXPECT_EQ(byPath, c.byPagePath);
+  ExpectWritableInside(byPath);
+}
+
+TEST_P(LocalPathSafetyTest, StaysInsideSaveFolderInGbkRun) {
+  state.stepping = Stepping::Gbk;
+  ExpectWritableInside(PathOf(GetParam().address, SaveLayout::ByFileType));
+  ExpectWritableInside(PathOf(GetParam().address, SaveLayout::ByPagePath));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LocalPathSafetyTest,
+    ::testing::Values(
+        CraftedCase{"http://h/a/../../x.gif", "images/x.gif", "__/x.gif"},
+        CraftedCase{"http://h/./x.gif", "images/x.gif", "_/x.gif"},
+        // Escapes are plain characters of a name on disk.
+        CraftedCase{"http://h/..%2f../x.gif", "images/x.gif", "..%2f../x.gif"},
+        CraftedCase{"http://h/%2e%2e/%2e%2e.gif", "images/%2e%2e.gif", "%2e%2e/%2e%2e.gif"},
+        CraftedCase{"http://h/a/..", "other/__", "a/__"},
+        CraftedCase{"http://h/a/.", "other/_", "a/_"},
+        CraftedCase{"http://h/a\\b/c\\..\\x.gif", "images/c_.._x.gif", "a_b/c_.._x.gif"},
+        CraftedCase{"http://h/i\0g/a\0b.gif"s, "images/a_b.gif", "i_g/a_b.gif"},
+        CraftedCase{"http://h/a/b", "other/http:__h_a_b", "a/http:__h_a_b"},
+        CraftedCase{"http://h/.../x", "other/._x", ".../._x"},
+        CraftedCase{"http://h/a/", "other/http:__h_a_", "a/http:__h_a_"},
+        CraftedCase{"http://h/", "other/http:__h_", "http:__h_"},
+        CraftedCase{"http://h/list.php?u=a/../../b", "other/._b", "__/._b"},
+        // Under GBK stepping the 0x81 takes the "/" after it into a character.
+        CraftedCase{"http://h/\x81/../x.gif", "images/x.gif", "__/x.gif"},
+        // Addresses without a host, as a relative base address can make them.
+        CraftedCase{"/../x.gif", "images/x.gif", "__/x.gif"},
+        CraftedCase{"../../etc/passwd", "other/._etc_passwd", "etc/._etc_passwd"},
+        CraftedCase{"..", "other/__", "__"}, CraftedCase{"", "other/_", "_"}));
+
+// GBK runs: the local path keeps the page's bytes, the disk and the user get UTF-8.
+
+TEST_F(LocalPathFixture, GbkRunKeepsPageBytesAndWritesUtf8Names) {
+  state.stepping = Stepping::Gbk;
+  // 图 = CD BC, 片 = C6 AC in GBK.
+  const std::string local = PathOf("http://h.com/\xCD\xBC/\xC6\xAC.gif", SaveLayout::ByPagePath);
+  EXPECT_EQ(local, "\xCD\xBC/\xC6\xAC.gif");
+  EXPECT_TRUE(fs::is_directory(temp.path() / "\xE5\x9B\xBE"));
+  EXPECT_EQ(DiskPath(job, state, local), temp.Folder() + "\xE5\x9B\xBE/\xE7\x89\x87.gif");
+  EXPECT_EQ(ForDisplay(state, local), "\xE5\x9B\xBE/\xE7\x89\x87.gif");
+}
+
+TEST_F(LocalPathFixture, BackslashInsideAGbkCharacterStays) {
+  // 乗 = 81 5C in GBK: its second byte is not a "\".
+  const std::string address = "http://h.com/img/a\x81\x5C.gif";
+  state.stepping = Stepping::Gbk;
+  const std::string local = PathOf(address, SaveLayout::ByPagePath);
+  EXPECT_EQ(local, "img/a\x81\x5C.gif");
+  EXPECT_EQ(DiskPath(job, state, local), temp.Folder() + "img/a\xE4\xB9\x97.gif");
+  state.stepping = Stepping::Byte;
+  EXPECT_EQ(PathOf(address, SaveLayout::ByPagePath), "img/a\x81_.gif");
+}
+
+TEST_F(LocalPathFixture, ByteRunLeavesTextsAsTheyAre) {
+  const std::string local = PathOf("http://h.com/\xCD\xBC/a.gif", SaveLayout::ByPagePath);
+  EXPECT_EQ(DiskPath(job, state, local), temp.Folder() + "\xCD\xBC/a.gif");
+  EXPECT_EQ(ForDisplay(state, "\xCD\xBC"), "\xCD\xBC");
+}
+
+}  // namespace
+}  // namespace zandrel
