@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, makes a Release build and starts Zandrel.
+#   scripts/run.sh URL [options]   grab URL with zandrel-cli (see zandrel-cli --help)
+#   scripts/run.sh                 the desktop program; without a display, a demo grab of the
+#                                  small site in demo/site, served on 127.0.0.1
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-release"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" "$build" Release >/dev/null
+
+cli="$build/zandrel-cli"
+gui="$build/src/gui/zandrel"
+
+if [ $# -gt 0 ]; then
+  exec "$cli" "$@"
+fi
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$gui" ]; then
+  exec "$gui"
+fi
+
+echo "没有图形显示（未设置 DISPLAY），改为演示命令行抓取。"
+echo "要打开桌面程序，请在图形桌面中运行，或使用: xvfb-run -a $gui"
+echo "要抓取任意网页: scripts/run.sh http://网址/ -o 保存路径/index.html"
+echo
+
+portfile="$(mktemp)"
+"$build/demo/zandrel-demo-server" "$root/demo/site" "$portfile" &
+server=$!
+trap 'kill $server 2>/dev/null || true; rm -f "$portfile"' EXIT
+for _ in $(seq 50); do
+  [ -s "$portfile" ] && break
+  sleep 0.1
+done
+port="$(cat "$portfile")"
+out="$root/out/demo"
+rm -rf "$out"
+"$cli" -m --mapping-log-dir "$out" -o "$out/index.html" "http://127.0.0.1:$port/index.html"
+echo
+echo "本地副本已保存在: $out/index.html"
+echo "对应日志: $out/对应日志.txt"
+find "$out" -type f | sort
