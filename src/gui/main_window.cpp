@@ -1,0 +1,300 @@
+#include "gui/main_window.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <exception>
+
+#include "app/program_folder.h"
+#include "gui/login_window.h"
+#include "gui/update_check.h"
+#include "gui/window_frame.h"
+#include "gui/window_texts.h"
+
+// The help page is a resource of the static library; initialising it by name keeps it linked in.
+static void InitHelpResource() { Q_INIT_RESOURCE(help); }
+
+namespace zandrel::gui {
+
+namespace {
+
+constexpr QSize kMainWindowOuterSize{806, 504};
+constexpr int kNoteLineHeight = 13;
+const char* const kHelpPageAddress = "qrc:/zandrel/help.html";
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
+    : QWidget(parent),
+      options_(std::move(options)),
+      bridge_(this, [this](std::string_view piece) { ShowStatus(piece); }),
+      statusLog_([this](std::string_view piece) { bridge_.Deliver(piece); }) {
+  ::InitHelpResource();
+  setWindowTitle(Text(kMainCaption));
+  setFixedSize(ClientSizeFor(kMainWindowOuterSize));
+  if (options_.programFolder.isEmpty()) {
+    options_.programFolder = QString::fromStdString(ProgramFolder());
+  }
+  if (!options_.programFolder.endsWith(QLatin1Char('/'))) options_.programFolder += '/';
+
+  // The login window's browser keeps its cookies in memory for as long as the program runs;
+  // every cookie it holds goes with the requests of the next runs.
+  loginProfile_ = new QWebEngineProfile(this);
+  QWebEngineCookieStore* cookieStore = loginProfile_->cookieStore();
+  connect(cookieStore, &QWebEngineCookieStore::cookieAdded, this,
+          [this](const QNetworkCookie& cookie) { cookies_.Add(cookie); });
+  connect(cookieStore, &QWebEngineCookieStore::cookieRemoved, this,
+          [this](const QNetworkCookie& cookie) { cookies_.Remove(cookie); });
+
+  CreateControls();
+
+  // 1. The update check, once, as soon as the window's event loop runs.
+  if (!options_.updatePageAddress.isEmpty()) {
+    updateCheck_ = new UpdateCheck(this, options_.updatePageAddress, options_.hooks);
+    connect(updateCheck_, &UpdateCheck::Finished, this, &MainWindow::UpdateCheckFinished);
+    QTimer::singleShot(1, updateCheck_, &UpdateCheck::Start);
+  }
+  // 2. The help panel shows the page built into the program.
+  helpPanel_->setUrl(QUrl(QString::fromLatin1(kHelpPageAddress)));
+  // 3. The caret behind "http://".
+  addressBox_->setFocus();
+  addressBox_->end(false);
+  // 4. The default page file in the program's folder.
+  savePathBox_->setText(options_.programFolder + Text(kDefaultPageFileName));
+  // 5. The by-file-type layout.
+  byFileTypeRadio_->setChecked(true);
+  OnByFileType();
+}
+
+MainWindow::~MainWindow() {
+  bridge_.Close();
+  if (fetcher_) fetcher_->Stop();
+  if (worker_.joinable()) worker_.join();
+  // The login window's pages must go before the profile they use.
+  for (LoginWindow* login : findChildren<LoginWindow*>()) delete login;
+  delete loginProfile_;
+}
+
+void MainWindow::CreateControls() {
+  addressLabel_ = new QLabel(Text(kAddressLabel), this);
+  addressLabel_->setObjectName(QStringLiteral("标签1"));
+  addressLabel_->setGeometry(7, 6, 64, 24);
+  addressLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  addressBox_ = new QLineEdit(Text(kInitialAddress), this);
+  addressBox_->setObjectName(QStringLiteral("编辑框_网页地址"));
+  addressBox_->setGeometry(68, 6, 444, 20);
+  connect(addressBox_, &QLineEdit::returnPressed, this, &MainWindow::OnStart);
+
+  pasteButton_ = new QPushButton(Text(kPasteButton), this);
+  pasteButton_->setObjectName(QStringLiteral("按钮_粘贴"));
+  pasteButton_->setGeometry(513, 5, 64, 22);
+  connect(pasteButton_, &QPushButton::clicked, this, &MainWindow::OnPaste);
+
+  layoutGroup_ = new QGroupBox(Text(kLayoutGroup), this);
+  layoutGroup_->setObjectName(QStringLiteral("分组框1"));
+  layoutGroup_->setGeometry(7, 36, 569, 66);
+
+  byPagePathRadio_ = new QRadioButton(Text(kByPagePathRadio), layoutGroup_);
+  byPagePathRadio_->setObjectName(QStringLiteral("单选框_网页路径"));
+  byPagePathRadio_->setGeometry(17, 15, 120, 24);
+  connect(byPagePathRadio_, &QRadioButton::clicked, this, &MainWindow::OnByPagePath);
+
+  byFileTypeRadio_ = new QRadioButton(Text(kByFileTypeRadio), layoutGroup_);
+  byFileTypeRadio_->setObjectName(QStringLiteral("单选框_文件类型"));
+  byFileTypeRadio_->setGeometry(17, 35, 120, 24);
+  connect(byFileTypeRadio_, &QRadioButton::clicked, this, &MainWindow::OnByFileType);
+
+  // Three lines of note in a box 40 pixels high: tight lines, wrapped between any characters.
+  layoutNoteBox_ = new QTextEdit(layoutGroup_);
+  layoutNoteBox_->setObjectName(QStringLiteral("编辑框_保存方式"));
+  layoutNoteBox_->setGeometry(195, 19, 350, 40);
+  layoutNoteBox_->setReadOnly(true);
+  layoutNoteBox_->setAcceptRichText(false);
+  layoutNoteBox_->setFrameShape(QFrame::NoFrame);
+  layoutNoteBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  layoutNoteBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  layoutNoteBox_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layoutNoteBox_->document()->setDocumentMargin(0);
+  ShowLayoutNote(Text(kByPagePathNote));
+
+  savePathLabel_ = new QLabel(Text(kSavePathLabel), this);
+  savePathLabel_->setObjectName(QStringLiteral("标签2"));
+  savePathLabel_->setGeometry(7, 109, 80, 24);
+  savePathLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  savePathBox_ = new QLineEdit(this);
+  savePathBox_->setObjectName(QStringLiteral("编辑框_保存地址"));
+  savePathBox_->setGeometry(93, 109, 419, 20);
+  connect(savePathBox_, &QLineEdit::returnPressed, this, &MainWindow::OnStart);
+
+  browseButton_ = new QPushButton(Text(kBrowseButton), this);
+  browseButton_->setObjectName(QStringLiteral("按钮_保存"));
+  browseButton_->setGeometry(513, 108, 64, 22);
+  connect(browseButton_, &QPushButton::clicked, this, &MainWindow::OnBrowse);
+
+  mappingLogCheck_ = new QCheckBox(Text(kMappingLogCheck), this);
+  mappingLogCheck_->setObjectName(QStringLiteral("选择框_对应日志"));
+  mappingLogCheck_->setGeometry(6, 141, 226, 24);
+  // Read by the run after its downloads, so a change during a run counts for that run.
+  connect(mappingLogCheck_, &QCheckBox::toggled, this,
+          [this](bool checked) { job_.writeMappingLog.store(checked); });
+
+  loginButton_ = new QPushButton(Text(kLoginButton), this);
+  loginButton_->setObjectName(QStringLiteral("按钮1"));
+  loginButton_->setGeometry(243, 136, 72, 32);
+  connect(loginButton_, &QPushButton::clicked, this, &MainWindow::OnLogin);
+
+  startButton_ = new QPushButton(Text(kStartButton), this);
+  startButton_->setObjectName(QStringLiteral("按钮_开始下载"));
+  startButton_->setGeometry(320, 136, 257, 32);
+  connect(startButton_, &QPushButton::clicked, this, &MainWindow::OnStart);
+
+  statusGroup_ = new QGroupBox(Text(kStatusGroup), this);
+  statusGroup_->setObjectName(QStringLiteral("分组框2"));
+  statusGroup_->setGeometry(6, 176, 570, 297);
+
+  statusBox_ = new QPlainTextEdit(statusGroup_);
+  statusBox_->setObjectName(QStringLiteral("编辑框_运行状态"));
+  statusBox_->setGeometry(2, 15, 566, 281);
+
+  helpPanel_ = new QWebEngineView(this);
+  helpPanel_->setObjectName(QStringLiteral("互联网浏览器1"));
+  helpPanel_->setGeometry(581, -1, 217, 474);
+}
+
+void MainWindow::OnPaste() {
+  const QString clip = QGuiApplication::clipboard()->text();
+  addressBox_->setText(QString::fromStdString(TrimSpaces(Utf8(clip))));
+}
+
+void MainWindow::OnBrowse() {
+  SavePathDialogSetup setup;
+  setup.folder = QFileInfo(savePathBox_->text()).absolutePath();
+  setup.initialName = Text(kSaveDialogInitialName);
+  setup.filters = {Text(kSaveDialogHtmlFilter), Text(kSaveDialogHtmFilter)};
+  setup.defaultSuffix = Text(kSaveDialogDefaultSuffix);
+  const QString chosen = options_.hooks.choosePagePath(this, setup);
+  if (chosen.isEmpty()) return;
+  savePathBox_->setText(chosen);
+  // The type folders beside the chosen file. A job of its own, so that a run in progress keeps
+  // the save folder it started with; the next start derives it again from the box.
+  GrabJob chosenJob;
+  chosenJob.pageSavePath = Utf8(chosen);
+  chosenJob.layout = layout_;
+  UpdateSaveFolder(chosenJob);
+}
+
+void MainWindow::ShowLayoutNote(const QString& note) {
+  layoutNoteBox_->setPlainText(note);
+  QTextCursor all(layoutNoteBox_->document());
+  all.select(QTextCursor::Document);
+  QTextBlockFormat lines;
+  lines.setLineHeight(kNoteLineHeight, QTextBlockFormat::FixedHeight);
+  all.mergeBlockFormat(lines);
+}
+
+void MainWindow::OnByPagePath() {
+  ShowLayoutNote(Text(kByPagePathNote));
+  layout_ = SaveLayout::ByPagePath;
+}
+
+void MainWindow::OnByFileType() {
+  ShowLayoutNote(Text(kByFileTypeNote));
+  layout_ = SaveLayout::ByFileType;
+}
+
+void MainWindow::OnStart() {
+  // Runs share the job and the run state, so one must end before the next begins.
+  if (running_) {
+    ShowNotice(Text(kNoticeCaption), Text(kRunInProgressMessage));
+    return;
+  }
+  job_.pageAddress = Utf8(addressBox_->text());
+  job_.pageSavePath = Utf8(savePathBox_->text());
+  job_.layout = layout_;
+  job_.mappingLogFolder = Utf8(options_.programFolder);
+  const bool accepted = StartGrab(job_);
+  addressBox_->setText(QString::fromStdString(job_.pageAddress));
+  if (!accepted) {
+    ShowNotice(Text(kNoticeCaption), Text(kEmptyAddressMessage));
+    return;
+  }
+
+  if (worker_.joinable()) worker_.join();  // the previous run has ended; its thread is done
+  fetcher_ = std::make_unique<RunFetcher>(cookies_.ForHttpClient());
+  running_ = true;
+  try {
+    worker_ = std::thread([this] { Work(); });
+  } catch (const std::exception& error) {
+    running_ = false;
+    statusLog_.AppendLine(std::string("运行出错： ") + error.what());
+  }
+}
+
+void MainWindow::Work() {
+  // Nothing of a run may throw out of its thread; the status box is the user's account.
+  bool pageSaved = false;
+  RunContext run{job_, runState_, statusLog_, mapping_, *fetcher_};
+  try {
+    pageSaved = RunGrab(run, captured_);
+  } catch (const std::exception& error) {
+    statusLog_.AppendLine(std::string("运行出错： ") + error.what());
+    statusLog_.AppendLine("运行完成！\r\n\r\n");
+  } catch (...) {
+    statusLog_.AppendLine("运行出错！");
+    statusLog_.AppendLine("运行完成！\r\n\r\n");
+  }
+  QMetaObject::invokeMethod(
+      this, [this, pageSaved] { OnRunEnded(pageSaved); }, Qt::QueuedConnection);
+}
+
+void MainWindow::OnRunEnded(bool pageSaved) {
+  if (worker_.joinable()) worker_.join();
+  running_ = false;
+  emit RunFinished(pageSaved);
+}
+
+void MainWindow::OnLogin() { OpenLoginWindow(); }
+
+LoginWindow* MainWindow::OpenLoginWindow() {
+  LoginWindow::HandOver handOver;
+  handOver.page = &captured_;
+  handOver.setPageAddress = [this](const QString& address) { addressBox_->setText(address); };
+  auto* login =
+      new LoginWindow(this, loginProfile_, std::move(handOver), options_.hooks.showNotice);
+  login->setAttribute(Qt::WA_DeleteOnClose);
+  login->setWindowModality(Qt::ApplicationModal);
+  login->show();
+  return login;
+}
+
+void MainWindow::ShowStatus(std::string_view piece) {
+  statusBox_->moveCursor(QTextCursor::End);
+  statusBox_->insertPlainText(statusFilter_.Take(piece));
+  statusBox_->ensureCursorVisible();
+}
+
+void MainWindow::ShowNotice(const QString& caption, const QString& text) {
+  options_.hooks.showNotice(this, caption, text);
+}
+
+}  // namespace zandrel::gui

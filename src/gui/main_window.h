@@ -1,0 +1,121 @@
+// The program's main window: the settings of a grab, the start of a run on a worker thread, the
+// run-status box, the help panel, the login window and the update check at start-up.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "app/grab_job.h"
+#include "app/mapping_log.h"
+#include "app/run_grab.h"
+#include "app/status_log.h"
+#include "gui/desktop_hooks.h"
+#include "gui/login_cookies.h"
+#include "gui/run_fetcher.h"
+#include "gui/status_bridge.h"
+#include "gui/status_text_filter.h"
+#include "pipeline/run_state.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace zandrel::gui {
+
+class LoginWindow;
+class UpdateCheck;
+
+struct MainWindowOptions {
+  // Holds the default page file "index.html" and "对应日志.txt"; "" = the program's own folder.
+  QString programFolder;
+  // The update-information page checked at start-up; "" skips the check.
+  QString updatePageAddress;
+  DesktopHooks hooks = DefaultDesktopHooks();
+};
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(MainWindowOptions options, QWidget* parent = nullptr);
+  // A run still in progress is cancelled (its remaining downloads fail at once) and its worker
+  // is waited for; nothing is shown any more.
+  ~MainWindow() override;
+
+  bool RunInProgress() const { return running_; }
+
+  // Opens a new login window, modal for the whole program; it deletes itself when closed.
+  LoginWindow* OpenLoginWindow();
+
+  // The cookies of the login window's browser, sent with every request of the next runs.
+  const LoginCookies& Cookies() const { return cookies_; }
+
+ signals:
+  // A run has ended; `pageSaved` is false when its page could not be fetched or written.
+  void RunFinished(bool pageSaved);
+  // The start-up update check is over; `offered` when the update question was asked.
+  void UpdateCheckFinished(bool offered);
+
+ private:
+  void CreateControls();
+  void OnPaste();
+  void OnBrowse();
+  void ShowLayoutNote(const QString& note);
+  void OnByPagePath();
+  void OnByFileType();
+  void OnStart();
+  void OnLogin();
+  void Work();  // the body of a run's worker thread
+  void OnRunEnded(bool pageSaved);
+  void ShowStatus(std::string_view piece);
+  void ShowNotice(const QString& caption, const QString& text);
+
+  MainWindowOptions options_;
+
+  // The one job of the program and what its runs work with. The interface thread writes the job
+  // only while no run is in progress; the worker reads it.
+  GrabJob job_;
+  SaveLayout layout_ = SaveLayout::ByFileType;  // as chosen in the window
+  RunState runState_;
+  MappingLog mapping_;
+  StatusTextFilter statusFilter_;
+  StatusBridge bridge_;
+  StatusLog statusLog_;
+  CapturedPage captured_;
+  LoginCookies cookies_;
+  std::unique_ptr<RunFetcher> fetcher_;
+  std::thread worker_;
+  bool running_ = false;
+
+  QWebEngineProfile* loginProfile_ = nullptr;
+  UpdateCheck* updateCheck_ = nullptr;
+
+  QLabel* addressLabel_ = nullptr;
+  QLineEdit* addressBox_ = nullptr;
+  QPushButton* pasteButton_ = nullptr;
+  QGroupBox* layoutGroup_ = nullptr;
+  QRadioButton* byPagePathRadio_ = nullptr;
+  QRadioButton* byFileTypeRadio_ = nullptr;
+  QTextEdit* layoutNoteBox_ = nullptr;
+  QLabel* savePathLabel_ = nullptr;
+  QLineEdit* savePathBox_ = nullptr;
+  QPushButton* browseButton_ = nullptr;
+  QCheckBox* mappingLogCheck_ = nullptr;
+  QPushButton* loginButton_ = nullptr;
+  QPushButton* startButton_ = nullptr;
+  QGroupBox* statusGroup_ = nullptr;
+  QPlainTextEdit* statusBox_ = nullptr;
+  QWebEngineView* helpPanel_ = nullptr;
+};
+
+}  // namespace zandrel::gui

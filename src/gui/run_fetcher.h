@@ -1,0 +1,30 @@
+// The HTTP client of one run started from the window: overlapping downloads that carry the login
+// window's cookies, and that the window can stop when it goes away.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "app/fetcher.h"
+#include "net/parallel_fetcher.h"
+
+namespace zandrel::gui {
+
+class RunFetcher : public Fetcher {
+ public:
+  explicit RunFetcher(const std::vector<HttpCookie>& cookies);
+
+  FetchResult Fetch(const std::string& address) override;
+  void Prefetch(const std::vector<std::string>& addresses) override;
+
+  // Any thread: every later Fetch fails at once with "已取消"; a transfer already running ends
+  // within the client's own time limits.
+  void Stop() { stopped_ = true; }
+
+ private:
+  std::atomic<bool> stopped_{false};
+  ParallelFetcher parallel_;
+};
+
+}  // namespace zandrel::gui

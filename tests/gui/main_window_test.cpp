@@ -1,0 +1,401 @@
+// The main window, driven offscreen: its controls, its handlers, and whole runs against a local
+// HTTP server.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/run_grab.h"
+#include "gui/run_fetcher.h"
+#include "gui/window_frame.h"
+#include "gui_test_support.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+using namespace zandrel::gui;
+using namespace zandrel::gui::testing;
+using zandrel::testing::ReadFileBytes;
+using zandrel::testing::TempDir;
+using zandrel::testing::TestServer;
+
+namespace {
+
+const QString kBareAddressNotice = QStringLiteral("请输入欲下载的网页地址！");
+const QString kRunInProgressNotice = QStringLiteral("正在下载中，请等待本次运行完成后再开始！");
+const QString kByPagePathNote = QStringLiteral(
+    "说明：下载下来的除网页文件（HTM、HTML）外，其它的JS、CSS、SWF等文件以及文件夹的名称与路径和原"
+    "网页上的"
+    "结构一样。");
+const QString kByFileTypeNote = QStringLiteral(
+    "说明：下载下来的除网页文件（HTM、HTML）外，其它的JS、CSS、SWF等文件会被分别保存在与网页文件同"
+    "个目录下的 "
+    "CSS、JS、OTHER 三个文件夹内。 ");
+
+const std::string kPicture = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("pixels\0data", 11);
+
+// A page with a stylesheet, a script and an image in folders of their own.
+void ServeSite(TestServer& server) {
+  server.Serve("/site/index.html",
+               "<html><head><link rel=\"stylesheet\" href=\"style.css\">"
+               "<script src=\"js/a.js\"></script></head>"
+               "<body><img src=\"img/pic.png\"></body></html>",
+               "text/html");
+  server.Serve("/site/style.css", "body { color: #333; }", "text/css");
+  server.Serve("/site/js/a.js", "var a = 1;", "application/javascript");
+  server.Serve("/site/img/pic.png", {200, {{"Content-Type", "image/png"}}, kPicture});
+}
+
+QString TextOf(const QWidget* widget) {
+  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  if (auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
+  if (auto* box = qobject_cast<const QPlainTextEdit*>(widget)) return box->toPlainText();
+  if (auto* box = qobject_cast<const QTextEdit*>(widget)) return box->toPlainText();
+  return QString();
+}
+
+struct Fixture {
+  TempDir folder;
+  RecordingDesktop desktop;
+  std::unique_ptr<MainWindow> window;
+
+  Fixture() {
+    window = std::make_unique<MainWindow>(TestOptions(desktop, ProgramFolder()));
+    window->show();
+  }
+  ~Fixture() { window.reset(); }
+  QString ProgramFolder() const { return QString::fromStdString(folder.Folder()); }
+  QLineEdit* AddressBox() const { return Control<QLineEdit>(*window, "编辑框_网页地址"); }
+  QLineEdit* SavePathBox() const { return Control<QLineEdit>(*window, "编辑框_保存地址"); }
+  QPushButton* StartButton() const { return Control<QPushButton>(*window, "按钮_开始下载"); }
+  void Click(const char* name) const {
+    QTest::mouseClick(Control<QAbstractButton>(*window, name), Qt::LeftButton);
+  }
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void controlsHaveTheirKindTextAndPlace_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("inside");
+    QTest::addColumn<QRect>("place");
+    auto row = [](const char* name, const char* kind, const char* text, const char* inside,
+                  QRect place) {
+      QTest::newRow(name) << QString::fromUtf8(name) << kind << QString::fromUtf8(text)
+                          << QString::fromUtf8(inside) << place;
+    };
+    row("标签1", "QLabel", "网页地址：", "", {7, 6, 64, 24});
+    row("编辑框_网页地址", "QLineEdit", "http://", "", {68, 6, 444, 20});
+    row("按钮_粘贴", "QPushButton", "粘贴", "", {513, 5, 64, 22});
+    row("分组框1", "QGroupBox", "文件保存方式", "", {7, 36, 569, 66});
+    row("单选框_网页路径", "QRadioButton", "按原网页路径保存", "分组框1", {17, 15, 120, 24});
+    row("单选框_文件类型", "QRadioButton", "按原文件类型保存", "分组框1", {17, 35, 120, 24});
+    row("编辑框_保存方式", "QTextEdit", kByFileTypeNote.toUtf8().constData(), "分组框1",
+        {195, 19, 350, 40});
+    row("标签2", "QLabel", "网页保存地址：", "", {7, 109, 80, 24});
+    row("按钮_保存", "QPushButton", "… …", "", {513, 108, 64, 22});
+    row("选择框_对应日志", "QCheckBox", "写出文件下载地址与保存地址对应日志", "",
+        {6, 141, 226, 24});
+    row("按钮1", "QPushButton", "网站登录", "", {243, 136, 72, 32});
+    row("按钮_开始下载", "QPushButton", "Oo-----------> 开始下载 <-----------oO", "",
+        {320, 136, 257, 32});
+    row("分组框2", "QGroupBox", " 运行状态 ", "", {6, 176, 570, 297});
+    row("编辑框_运行状态", "QPlainTextEdit", "", "分组框2", {2, 15, 566, 281});
+    row("互联网浏览器1", "QWebEngineView", "", "", {581, -1, 217, 474});
+  }
+  void controlsHaveTheirKindTextAndPlace() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, inside);
+    QFETCH(QRect, place);
+    Fixture f;
+    auto* control = f.window->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QVERIFY(control->inherits(kind.toLatin1().constData()));
+    QCOMPARE(TextOf(control), text);
+    QCOMPARE(control->parentWidget()->objectName(), inside);
+    QCOMPARE(control->geometry(), place);
+    QVERIFY(control->isVisible());
+    // Inside the window's client area (the browser panel starts one pixel above it).
+    const QRect inWindow(control->mapTo(f.window.get(), QPoint(0, 0)), control->size());
+    QVERIFY(f.window->rect().adjusted(0, -1, 0, 0).contains(inWindow));
+  }
+
+  void opensReadyForAnAddress() {
+    Fixture f;
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Zandrel - 2013-3-17更新"));
+    QCOMPARE(OuterSizeOf(f.window->size()), QSize(806, 504));
+    QCOMPARE(f.AddressBox()->text(), QStringLiteral("http://"));
+    QCOMPARE(f.AddressBox()->cursorPosition(), 7);
+    QCOMPARE(f.window->focusWidget(), f.AddressBox());
+    QCOMPARE(f.SavePathBox()->text(), f.ProgramFolder() + "index.html");
+    QVERIFY(f.SavePathBox()->text().endsWith("/index.html"));
+    QVERIFY(Control<QRadioButton>(*f.window, "单选框_文件类型")->isChecked());
+    QVERIFY(!Control<QRadioButton>(*f.window, "单选框_网页路径")->isChecked());
+    QVERIFY(!Control<QCheckBox>(*f.window, "选择框_对应日志")->isChecked());
+    QCOMPARE(StatusText(*f.window), QString());
+  }
+
+  void layoutRadiosShowTheirNotes() {
+    Fixture f;
+    auto* note = Control<QTextEdit>(*f.window, "编辑框_保存方式");
+    f.Click("单选框_网页路径");
+    QCOMPARE(note->toPlainText(), kByPagePathNote);
+    QVERIFY(Control<QRadioButton>(*f.window, "单选框_网页路径")->isChecked());
+    f.Click("单选框_文件类型");
+    QCOMPARE(note->toPlainText(), kByFileTypeNote);
+  }
+
+  void bareAddressIsRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("afterwards");
+    QTest::newRow("bare http://") << "http://"
+                                  << "http://";
+    QTest::newRow("spaces around http://") << "  http://  "
+                                           << "http://";
+    QTest::newRow("full-width spaces around http://") << "\u3000http://\u3000"
+                                                      << "http://";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("only spaces") << " \u3000 "
+                                 << "";
+  }
+  void bareAddressIsRefused() {
+    QFETCH(QString, typed);
+    QFETCH(QString, afterwards);
+    Fixture f;
+    f.AddressBox()->setText(typed);
+    f.Click("按钮_开始下载");
+    QCOMPARE(f.desktop.notices, (QList<Shown>{{"提示", kBareAddressNotice}}));
+    QCOMPARE(f.AddressBox()->text(), afterwards);
+    QVERIFY(!f.window->RunInProgress());
+    QCOMPARE(StatusText(*f.window), QString());
+  }
+
+  void pasteTakesTheClipboardTrimmed_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("full-width spaces") << "\u3000\u3000http://a.cn/x.html\u3000"
+                                       << "http://a.cn/x.html";
+    QTest::newRow("mixed spaces") << " \u3000 http://a.cn/ \u3000"
+                                  << "http://a.cn/";
+    QTest::newRow("inner spaces and tabs stay") << "\thttp://a.cn/a b "
+                                                << "\thttp://a.cn/a b";
+    QTest::newRow("nothing on the clipboard") << ""
+                                              << "";
+  }
+  void pasteTakesTheClipboardTrimmed() {
+    QFETCH(QString, clipboard);
+    QFETCH(QString, address);
+    Fixture f;
+    if (clipboard.isEmpty()) {
+      QGuiApplication::clipboard()->clear();
+    } else {
+      QGuiApplication::clipboard()->setText(clipboard);
+    }
+    f.Click("按钮_粘贴");
+    QCOMPARE(f.AddressBox()->text(), address);
+  }
+
+  void browseChoosesThePagePath_data() {
+    QTest::addColumn<bool>("byPagePath");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("by file type") << false << false;
+    QTest::newRow("by page path") << true << false;
+    QTest::newRow("cancelled") << false << true;
+  }
+  void browseChoosesThePagePath() {
+    QFETCH(bool, byPagePath);
+    QFETCH(bool, cancel);
+    Fixture f;
+    const QString before = f.SavePathBox()->text();
+    const QString chosenFolder = f.ProgramFolder() + "chosen/";
+    f.desktop.chosenPath = cancel ? QString() : chosenFolder + "page.html";
+    if (byPagePath) f.Click("单选框_网页路径");
+    f.Click("按钮_保存");
+
+    QCOMPARE(f.desktop.dialogSetups.size(), 1);
+    const SavePathDialogSetup& setup = f.desktop.dialogSetups.front();
+    QCOMPARE(setup.initialName, QStringLiteral("index"));
+    QCOMPARE(setup.filters,
+             (QStringList{"文本文件（*.html）(*.html)", "文本文件（*.htm）(*.htm)"}));
+    QCOMPARE(setup.defaultSuffix, QStringLiteral("html"));
+    QCOMPARE(QDir(setup.folder), QDir(f.ProgramFolder()));
+
+    QCOMPARE(f.SavePathBox()->text(), cancel ? before : chosenFolder + "page.html");
+    const bool typeFolders = !cancel && !byPagePath;
+    for (const char* type : {"css", "images", "js", "swf", "other"}) {
+      QCOMPARE(QFileInfo(chosenFolder + type).isDir(), typeFolders);
+    }
+  }
+
+  // A whole run: the status box ends up with exactly the transcript the run appended, in order,
+  // and the page and its files are saved in the chosen layout.
+  void runShowsItsTranscriptAndSavesTheFiles_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("byPagePath");
+    QTest::addColumn<bool>("mappingLog");
+    QTest::newRow("start button, by type") << "按钮_开始下载" << false << false;
+    QTest::newRow("Enter in the address box, by path") << "编辑框_网页地址" << true << false;
+    QTest::newRow("Enter in the save path box, mapping log") << "编辑框_保存地址" << false << true;
+  }
+  void runShowsItsTranscriptAndSavesTheFiles() {
+    QFETCH(QString, trigger);
+    QFETCH(bool, byPagePath);
+    QFETCH(bool, mappingLog);
+    TestServer server;
+    ServeSite(server);
+    Fixture f;
+    const QString address = Q(server.Url("/site/index.html"));
+    const QString saveFolder = f.ProgramFolder() + "save/";
+    f.AddressBox()->setText(" " + address + "\u3000");
+    f.SavePathBox()->setText(saveFolder + "index.html");
+    if (byPagePath) f.Click("单选框_网页路径");
+    if (mappingLog) f.Click("选择框_对应日志");
+
+    auto* target = f.window->findChild<QWidget*>(trigger);
+    if (auto* button = qobject_cast<QPushButton*>(target)) {
+      QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+      QTest::keyClick(target, Qt::Key_Return);
+    }
+    QVERIFY(f.window->RunInProgress());
+    QCOMPARE(f.AddressBox()->text(), address);  // trimmed in the box too
+    QVERIFY(WaitForRunEnd(*f.window));
+    QVERIFY(f.desktop.notices.isEmpty());
+
+    const QString shown = StatusText(*f.window);
+    QVERIFY(shown.startsWith("程序开始运行...\n#开始下载网页： " + address + "\n#下载网页： " +
+                             address + " 完成！\n#开始下载其它网页文件：\n"));
+    QVERIFY(shown.endsWith("\n#运行完成！\n\n\n"));
+    QCOMPARE(shown.count("程序开始运行..."), 1);
+
+    const std::string folder = saveFolder.toStdString();
+    const std::string picture = folder + (byPagePath ? "img/pic.png" : "images/pic.png");
+    const std::string style = folder + (byPagePath ? "site/style.css" : "css/style.css");
+    QCOMPARE(ReadFileBytes(picture), kPicture);
+    QCOMPARE(ReadFileBytes(style), std::string("body { color: #333; }"));
+    QCOMPARE(ReadFileBytes(folder + "js/a.js"), std::string("var a = 1;"));
+    const std::string page = ReadFileBytes(folder + "index.html");
+    QVERIFY(page.find(byPagePath ? "\"img/pic.png\"" : "\"images/pic.png\"") != std::string::npos);
+    const std::string log = ReadFileBytes(f.ProgramFolder().toStdString() + "对应日志.txt");
+    QCOMPARE(log.find("源地址：" + address.toStdString()) == 0, mappingLog);
+
+    // The same job run directly, without the window, appends exactly the lines the box shows.
+    zandrel::GrabJob job;
+    job.pageAddress = address.toStdString();
+    job.pageSavePath = folder + "index.html";
+    job.layout = byPagePath ? zandrel::SaveLayout::ByPagePath : zandrel::SaveLayout::ByFileType;
+    job.mappingLogFolder = f.ProgramFolder().toStdString();
+    job.writeMappingLog = mappingLog;
+    QVERIFY(zandrel::StartGrab(job));
+    zandrel::RunState state;
+    zandrel::StatusLog status;
+    zandrel::MappingLog mapping;
+    zandrel::CapturedPage noCapture;
+    RunFetcher fetcher({});
+    zandrel::RunContext run{job, state, status, mapping, fetcher};
+    QVERIFY(zandrel::RunGrab(run, noCapture));
+    QCOMPARE(shown, AsShown(status.Text()));
+  }
+
+  // While a run waits for the server, the window shows its progress and refuses a second start;
+  // the next start after the run's end begins a new transcript below the first.
+  void secondStartDuringARunIsRefused() {
+    TestServer server;
+    ServeSite(server);
+    std::atomic<bool> release{false};
+    server.Handle("/slow/index.html", [&](const zandrel::testing::RecordedRequest&) {
+      for (int i = 0; i < 6000 && !release; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return zandrel::testing::Response{200, {{"Content-Type", "text/html"}}, "<html></html>"};
+    });
+    Fixture f;
+    const QString address = Q(server.Url("/slow/index.html"));
+    f.AddressBox()->setText(address);
+    f.SavePathBox()->setText(f.ProgramFolder() + "save/index.html");
+    f.Click("按钮_开始下载");
+
+    // The box shows the first lines while the worker still waits for the page.
+    QTRY_VERIFY_WITH_TIMEOUT(StatusText(*f.window).contains("#开始下载网页： " + address), 30000);
+    QVERIFY(f.window->RunInProgress());
+
+    f.AddressBox()->setText(Q(server.Url("/site/index.html")));
+    f.Click("按钮_开始下载");
+    QTest::keyClick(f.SavePathBox(), Qt::Key_Return);
+    QCOMPARE(f.desktop.notices,
+             (QList<Shown>{{"提示", kRunInProgressNotice}, {"提示", kRunInProgressNotice}}));
+    QCOMPARE(f.AddressBox()->text(), Q(server.Url("/site/index.html")));  // left as it is
+
+    release = true;
+    QVERIFY(WaitForRunEnd(*f.window));
+    const QString first = StatusText(*f.window);
+    QCOMPARE(first.count("程序开始运行..."), 1);
+    QCOMPARE(server.CountOf("/site/index.html"), std::size_t{0});
+
+    f.Click("按钮_开始下载");
+    QVERIFY(WaitForRunEnd(*f.window));
+    const QString both = StatusText(*f.window);
+    QVERIFY(both.startsWith(first));
+    QVERIFY(first.endsWith("#运行完成！\n\n\n"));
+    QVERIFY(
+        both.mid(first.size())
+            .startsWith("程序开始运行...\n#开始下载网页： " + Q(server.Url("/site/index.html"))));
+    QCOMPARE(f.desktop.notices.size(), 2);
+  }
+
+  // Closing the window during a run neither hangs nor crashes; the run is given up.
+  void closingDuringARunLetsTheRunGo() {
+    TestServer server;
+    std::atomic<bool> release{false};
+    server.Handle("/slow/index.html", [&](const zandrel::testing::RecordedRequest&) {
+      for (int i = 0; i < 6000 && !release; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return zandrel::testing::Response{200,
+                                        {{"Content-Type", "text/html"}},
+                                        "<html><img src=\"a.png\"><img src=\"b.png\"></html>"};
+    });
+    auto f = std::make_unique<Fixture>();
+    f->AddressBox()->setText(Q(server.Url("/slow/index.html")));
+    f->SavePathBox()->setText(f->ProgramFolder() + "save/index.html");
+    f->Click("按钮_开始下载");
+    QTRY_COMPARE_WITH_TIMEOUT(server.CountOf("/slow/index.html"), std::size_t{1}, 30000);
+    std::thread releaser([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      release = true;
+    });
+    f.reset();  // returns once the worker has ended; the images are not fetched any more
+    releaser.join();
+    QCOMPARE(server.CountOf("/slow/a.png") + server.CountOf("/slow/b.png"), std::size_t{0});
+  }
+};
+
+int RunMainWindowTests(int argc, char** argv) {
+  MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"
