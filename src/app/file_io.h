@@ -7,7 +7,8 @@
 
 namespace zandrel {
 
-// The whole file; nullopt when it is missing or cannot be read. `exists` tells the two apart.
+// The whole file; nullopt when it is missing, is not a regular file or cannot be read.
+// `exists` tells a missing path from one that is there but unreadable.
 std::optional<std::string> ReadWholeFile(const std::string& path, bool* exists = nullptr);
 
 // Writes the bytes as the whole file: into a temporary file beside it, then renamed over it, so

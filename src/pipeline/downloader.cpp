@@ -21,9 +21,12 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   if (!failure.empty()) {
     line += "下载失败！（" + failure + "）";
     run_.status.AppendLine(line);
+    if (!run_.state.savedDownloads.count(address)) run_.state.failedDownloads.insert(address);
     return result;
   }
   result.ok = true;
+  run_.state.savedDownloads.insert(address);
+  run_.state.failedDownloads.erase(address);
   run_.mapping.AddMapping(ForDisplay(run_.state, address), result.diskPath);
   line += "下载完成！";
   run_.status.AppendLine(line);

@@ -42,9 +42,9 @@ std::string BaseAddressOf(RunContext& run, std::string_view pageText) {
 // Downloads, rewrites and saves one script, then takes its stylesheets and images.
 void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
                    const std::string& address, PipelineLists& lists) {
+  // A script that failed to download has an empty text: its steps find nothing.
   Downloaded script = downloader.Download(address, DownloadForm::kScript, "", " ");
-  if (!script.ok) return;
-  run.state.scriptFiles.push_back(script.diskPath);
+  if (script.ok) run.state.scriptFiles.push_back(script.diskPath);
 
   run.status.AppendLine("---->开始下载JS文件内的CSS文件...");
   ResourceList found;
@@ -57,9 +57,7 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
       lists.scriptStylesheetTexts.push_back(std::move(css.text));
     }
     // The script now names its stylesheets by their local paths.
-    std::vector<Replacement> entries;
-    for (const std::string& raw : run.state.pageRawRefs)
-      entries.push_back({raw, LocalReference(run, raw)});
+    const std::vector<Replacement> entries = PageReplacements(run, run.state.pageRawRefs);
     script.bytes = NormalizeLineEnds(ApplyReplacements(script.bytes, entries, run.state.stepping));
     WriteWholeFile(script.diskPath, script.bytes);
   }

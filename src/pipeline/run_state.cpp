@@ -15,6 +15,8 @@ void RunState::Reset(Stepping mode) {
   scriptFiles.clear();
   baseAddress.clear();
   createdDirectories.clear();
+  failedDownloads.clear();
+  savedDownloads.clear();
 }
 
 }  // namespace zandrel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "scan/seen_matches.h"
@@ -25,6 +26,10 @@ struct RunState {
   std::string baseAddress;
   // Folder names created by the by-page-path layout, each followed by CR LF.
   std::string createdDirectories;
+  // Addresses whose every download in the run failed: their references are not rewritten, so
+  // the copy keeps pointing at the original instead of at a file that does not exist.
+  std::unordered_set<std::string> failedDownloads;
+  std::unordered_set<std::string> savedDownloads;
 
   // Empties everything at the start of a run.
   void Reset(Stepping mode = Stepping::Byte);

@@ -20,21 +20,31 @@ std::optional<std::string> ReadForRewrite(RunContext& run, const std::string& di
   return text;
 }
 
-std::vector<Replacement> PageReplacements(RunContext& run, const ResourceList& rawReferences) {
-  std::vector<Replacement> entries;
-  entries.reserve(rawReferences.size());
-  for (const std::string& raw : rawReferences) entries.push_back({raw, LocalReference(run, raw)});
-  return entries;
+bool DownloadFailed(const RunContext& run, const std::string& address) {
+  return run.state.failedDownloads.count(address) != 0;
+}
+
+std::string PageAddressOf(const RunContext& run, std::string_view rawReference) {
+  const AddressContext addresses{run.job.pageDirectoryAddress, run.state.baseAddress,
+                                 run.state.stepping};
+  return ResolveAddress(rawReference, "", addresses);
 }
 
 }  // namespace
 
-std::string LocalReference(RunContext& run, std::string_view rawReference) {
-  const Stepping mode = run.state.stepping;
-  const AddressContext addresses{run.job.pageDirectoryAddress, run.state.baseAddress, mode};
-  const std::string address = ResolveAddress(rawReference, "", addresses);
-  return ToForwardSlashes(LocalPath(address, run.job, run.state), mode);
+std::vector<Replacement> PageReplacements(RunContext& run, const ResourceList& rawReferences) {
+  std::vector<Replacement> entries;
+  entries.reserve(rawReferences.size());
+  for (const std::string& raw : rawReferences) {
+    const std::string address = PageAddressOf(run, raw);
+    if (DownloadFailed(run, address)) continue;
+    entries.push_back(
+        {raw, ToForwardSlashes(LocalPath(address, run.job, run.state), run.state.stepping)});
+  }
+  return entries;
 }
+
+namespace {}  // namespace
 
 void LocalizePage(RunContext& run) {
   const Stepping mode = run.state.stepping;
@@ -58,7 +68,8 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList) {
   std::vector<Replacement> entries;
   auto addPairs = [&](const ResourceList& raws, const ResourceList& addresses) {
     for (size_t k = 0; k < raws.size() && k < addresses.size(); ++k) {
-      if (FindText(raws[k], "*", 1, true, mode) != -1) continue;
+      if (FindText(raws[k], "*", 1, true, mode) != -1 || DownloadFailed(run, addresses[k]))
+        continue;
       entries.push_back(
           {raws[k], ToForwardSlashes(LocalPath(addresses[k], run.job, run.state), mode)});
     }

@@ -4,6 +4,7 @@
 
 #include "app/run_grab.h"
 #include "pipeline/run_state.h"
+#include "rewrite/replacement_pass.h"
 
 namespace zandrel {
 
@@ -11,8 +12,8 @@ void LocalizePage(RunContext& run);
 void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList);
 void LocalizeScripts(RunContext& run);
 
-// The local reference of a raw reference of the page: resolved against the page, then its local
-// path with "/" separators.
-std::string LocalReference(RunContext& run, std::string_view rawReference);
+// Each raw reference of the page with its local reference: resolved against the page, then its
+// local path with "/" separators. References whose downloads all failed so far are left out.
+std::vector<Replacement> PageReplacements(RunContext& run, const ResourceList& rawReferences);
 
 }  // namespace zandrel

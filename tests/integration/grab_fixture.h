@@ -1,0 +1,73 @@
+// A whole grab run in-process against a local HTTP server, into a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/run_grab.h"
+#include "net/parallel_fetcher.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+namespace zandrel::testing {
+
+struct GrabOutcome {
+  bool saved = false;
+  std::string status;   // the status text of the run
+  std::string mapping;  // the mapping log of the run
+};
+
+class GrabTest : public ::testing::Test {
+ protected:
+  // The page save path of a run: <temp>/site/index.html.
+  std::string PagePath() const { return dir.Folder() + "site/index.html"; }
+
+  // Starts and finishes one run of `address` as the front ends do.
+  GrabOutcome Grab(const std::string& address, SaveLayout layout = SaveLayout::ByFileType,
+                   int jobs = 1, bool mappingLog = true) {
+    job.pageAddress = address;
+    job.pageSavePath = PagePath();
+    job.layout = layout;
+    job.writeMappingLog = mappingLog;
+    job.mappingLogFolder = dir.Folder();
+    std::filesystem::create_directories(dir.path() / "site");
+    GrabOutcome outcome;
+    if (!StartGrab(job)) return outcome;
+    ParallelFetcher fetcher(CurlFetcherOptions{}, jobs);
+    const size_t before = status.Text().size();
+    RunContext run{job, state, status, mapping, fetcher};
+    outcome.saved = RunGrab(run, handOver);
+    outcome.status = status.Text().substr(before);
+    outcome.mapping = mapping.Text();
+    return outcome;
+  }
+
+  std::string Saved(const std::string& relative) const {
+    return ReadFileBytes(dir.path() / "site" / relative);
+  }
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(dir.path() / "site" / relative);
+  }
+
+  TempDir dir;
+  TestServer server;
+  GrabJob job;
+  RunState state;
+  StatusLog status;
+  MappingLog mapping;
+  CapturedPage handOver;
+};
+
+// The status text with "#" + line + CR LF per line, from a list of lines (the first without "#").
+inline std::string Transcript(std::initializer_list<std::string> lines) {
+  std::string text;
+  bool first = true;
+  for (const std::string& line : lines) {
+    text += (first ? "" : "#") + line + "\r\n";
+    first = false;
+  }
+  return text;
+}
+
+}  // namespace zandrel::testing
