@@ -10,6 +10,10 @@ build="$root/build-release"
 "$root/scripts/build.sh" "$build" Release >/dev/null
 
 cli="$build/zandrel-cli"
+# The embedded browser's sandbox cannot start as root.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox}"
+fi
 gui="$build/src/gui/zandrel"
 
 if [ $# -gt 0 ]; then
@@ -21,7 +25,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$gui" ]; then
 fi
 
 echo "没有图形显示（未设置 DISPLAY），改为演示命令行抓取。"
-echo "要打开桌面程序，请在图形桌面中运行，或使用: xvfb-run -a $gui"
+echo "要打开桌面程序，请在图形桌面中运行 scripts/run.sh，或在虚拟显示中运行: xvfb-run -a $gui"
 echo "要抓取任意网页: scripts/run.sh http://网址/ -o 保存路径/index.html"
 echo
 

@@ -111,6 +111,10 @@ const Layout kByPath{SaveLayout::ByPagePath,
                       {"/d/css/sub/b.gif", "sub/b.gif"},
                       {"/d/img/c.gif", "img/c.gif"}}};
 
+void PrintTo(const Layout& layout, std::ostream* out) {
+  *out << (layout.layout == SaveLayout::ByFileType ? "by type" : "by path");
+}
+
 class SiteTest : public GrabTest, public ::testing::WithParamInterface<Layout> {
  protected:
   void SetUp() override {
