@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "rewrite/replacement_walk.h"
+
 namespace zandrel {
 namespace {
 
@@ -75,6 +77,7 @@ std::string ApplyReplacementsLiterally(std::string_view text,
 
 std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
                               Stepping mode) {
+  if (auto walked = ApplyReplacementsInOneWalk(text, entries, mode)) return std::move(*walked);
   return ApplyReplacementsLiterally(text, entries, mode);
 }
 

@@ -1,0 +1,277 @@
+// The replacement pass done literally is one search over the whole text per entry. Here every
+// whole occurrence of every raw reference in the original text is found in one walk (a tree of
+// the raw references, tried at each character that may begin a reference), and the entries are
+// then played in order over those occurrences: an entry replaces its occurrences left to right,
+// except one that overlaps the occurrence it replaced before it, or overlaps or touches a region
+// that an earlier entry replaced. Beside a replacement that begins and ends with a byte that
+// continues a path no occurrence is whole, and the text outside the replaced regions is the
+// original text, so the result is the literal one, unless a replacement itself takes part in a
+// later occurrence. The walk checks for that and leaves such texts to the literal pass:
+//
+// - a replacement that is empty, or begins or ends with a byte that cannot continue a path;
+// - in GBK stepping, a raw reference or replacement that ends inside a two-byte character, which
+//   would move the character starts after it;
+// - a later raw reference standing whole inside or across a replacement, as the text around the
+//   replacement stands when that later entry is applied.
+#include "rewrite/replacement_walk.h"
+
+#include <algorithm>
+#include <map>
+
+#include "rewrite/reference_trie.h"
+
+namespace zandrel {
+namespace {
+
+// Longer raw references make the check around every replacement costly: literal pass.
+constexpr size_t kLongestRawReference = 4096;
+
+bool ContinuesPath(char byte) { return CanContinuePath(static_cast<unsigned char>(byte)); }
+
+bool IsLeadByte(char byte, Stepping mode) {
+  return mode == Stepping::Gbk && static_cast<unsigned char>(byte) >= 0x80;
+}
+
+// Whether the last character of the text, stepped from its start, would take the byte after it.
+bool EndsInsideCharacter(std::string_view text, Stepping mode) {
+  size_t i = 0;
+  while (i < text.size()) i += IsLeadByte(text[i], mode) ? 2 : 1;
+  return i != text.size();
+}
+
+// Appends, for each byte of `text`, whether it begins a character when the text is stepped from
+// its start.
+void AppendCharacterStarts(std::string_view text, Stepping mode, std::vector<unsigned char>& out) {
+  size_t next = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    out.push_back(i == next);
+    if (i == next) next += IsLeadByte(text[i], mode) ? 2 : 1;
+  }
+}
+
+// A region of the original text that an entry replaces.
+struct Region {
+  size_t begin;
+  size_t end;
+  size_t entry;  // index into the applied entries
+};
+
+// The original text around one replacement, as it stands when a given entry is applied.
+struct Window {
+  std::string bytes;
+  std::vector<unsigned char> starts;  // whether each byte begins a character
+  size_t localBegin = 0;              // the replacement in `bytes`
+  size_t localEnd = 0;
+  // The first entry from which on the window no longer holds: a region it crosses, not yet
+  // replaced, is replaced by then. The number of entries when there is none.
+  size_t validUntil = 0;
+};
+
+class OneWalk {
+ public:
+  OneWalk(std::string_view text, const std::vector<Replacement>& entries, Stepping mode)
+      : text_(text), mode_(mode) {
+    for (const Replacement& entry : entries)
+      if (trie_.Add(entry.raw, static_cast<int>(applied_.size()))) applied_.push_back(&entry);
+    longestFrom_.assign(applied_.size() + 1, 0);
+    for (size_t k = applied_.size(); k-- > 0;)
+      longestFrom_[k] = std::max(longestFrom_[k + 1], applied_[k]->raw.size());
+  }
+
+  std::optional<std::string> Run() {
+    if (applied_.empty()) return std::string(text_);
+    if (longestFrom_[0] > kLongestRawReference) return std::nullopt;
+    MarkCharacterStarts();
+    PlayEntries(WholeOccurrences());
+    // The checks may look at about as many bytes as the literal pass would.
+    budget_ = applied_.size() * (text_.size() + 1) + 4096;
+    for (size_t k = 0; k < regions_.size(); ++k)
+      if (!StandsAlone(k)) return std::nullopt;
+    return Rewritten();
+  }
+
+ private:
+  bool StartsCharacter(size_t i) const { return mode_ == Stepping::Byte || starts_[i]; }
+
+  void MarkCharacterStarts() {
+    if (mode_ == Stepping::Byte) return;
+    starts_.assign(text_.size(), 0);
+    for (size_t i = 0; i < text_.size();) {
+      starts_[i] = 1;
+      i += IsLeadByte(text_[i], mode_) && i + 1 < text_.size() ? 2 : 1;
+    }
+  }
+
+  // For each applied entry, the starts of its whole occurrences in the original text, in order.
+  std::vector<std::vector<size_t>> WholeOccurrences() const {
+    std::vector<std::vector<size_t>> found(applied_.size());
+    for (size_t begin = 0; begin < text_.size(); ++begin) {
+      if (!StartsCharacter(begin) || (begin > 0 && ContinuesPath(text_[begin - 1]))) continue;
+      trie_.MatchesAt(text_, begin, [&](int id, size_t length) {
+        const size_t end = begin + length;
+        if (end == text_.size() || !ContinuesPath(text_[end])) found[id].push_back(begin);
+      });
+    }
+    return found;
+  }
+
+  // The regions each entry replaces, in text order.
+  void PlayEntries(const std::vector<std::vector<size_t>>& occurrences) {
+    std::map<size_t, size_t> taken;  // begin -> end of the regions of earlier entries
+    // Whether [begin, end) overlaps or touches a region of an earlier entry.
+    auto nearTaken = [&](size_t begin, size_t end) {
+      auto after = taken.upper_bound(end);
+      return after != taken.begin() && std::prev(after)->second >= begin;
+    };
+    for (size_t entry = 0; entry < applied_.size(); ++entry) {
+      const size_t length = applied_[entry]->raw.size();
+      const size_t first = regions_.size();
+      size_t freeFrom = 0;  // the end of this entry's last region
+      for (size_t begin : occurrences[entry]) {
+        const size_t end = begin + length;
+        if (begin < freeFrom || nearTaken(begin, end)) continue;
+        regions_.push_back({begin, end, entry});
+        freeFrom = end;
+      }
+      for (size_t k = first; k < regions_.size(); ++k)
+        taken.emplace(regions_[k].begin, regions_[k].end);
+    }
+    std::sort(regions_.begin(), regions_.end(),
+              [](const Region& a, const Region& b) { return a.begin < b.begin; });
+  }
+
+  // Whether region k's replacement leaves every later entry's occurrences as they were found.
+  bool StandsAlone(size_t k) {
+    const Region& region = regions_[k];
+    const std::string& raw = applied_[region.entry]->raw;
+    const std::string& local = applied_[region.entry]->local;
+    if (local.empty() || !ContinuesPath(local.front()) || !ContinuesPath(local.back()))
+      return false;
+    if (EndsInsideCharacter(raw, mode_) || EndsInsideCharacter(local, mode_)) return false;
+    // The later entries, in stretches that see the same text around the replacement.
+    for (size_t from = region.entry + 1; from < applied_.size();) {
+      const Window window = WindowAround(k, from);
+      if (window.bytes.size() > budget_) return false;
+      budget_ -= window.bytes.size();
+      const size_t until = std::min(window.validUntil, applied_.size() - 1);
+      if (HasOccurrenceOverLocal(window, from, until)) return false;
+      from = until + 1;
+    }
+    return true;
+  }
+
+  // The text around region k's replacement as entry `entry` sees it: the regions of the entries
+  // before it replaced, the others not yet; far enough on both sides for every later raw
+  // reference and the byte beside it.
+  Window WindowAround(size_t k, size_t entry) const {
+    Window window;
+    window.validUntil = applied_.size();
+    const size_t reach = longestFrom_[entry] + 1;
+    std::string left;  // reversed
+    std::vector<unsigned char> leftStarts;
+    size_t pos = regions_[k].begin;
+    size_t next = k;  // regions_[next - 1] is the nearest region to the left
+    while (left.size() < reach && pos > 0) {
+      if (next > 0 && regions_[next - 1].end == pos) {
+        const Region& neighbour = regions_[next - 1];
+        if (neighbour.entry < entry) {
+          const std::string& local = applied_[neighbour.entry]->local;
+          std::vector<unsigned char> starts;
+          AppendCharacterStarts(local, mode_, starts);
+          left.append(local.rbegin(), local.rend());
+          leftStarts.insert(leftStarts.end(), starts.rbegin(), starts.rend());
+          pos = neighbour.begin;
+          --next;
+          continue;
+        }
+        window.validUntil = std::min(window.validUntil, neighbour.entry);
+      }
+      --pos;
+      left.push_back(text_[pos]);
+      leftStarts.push_back(StartsCharacter(pos));
+      if (next > 0 && pos <= regions_[next - 1].begin) --next;
+    }
+    window.bytes.assign(left.rbegin(), left.rend());
+    window.starts.assign(leftStarts.rbegin(), leftStarts.rend());
+
+    const std::string& own = applied_[regions_[k].entry]->local;
+    window.localBegin = window.bytes.size();
+    window.bytes += own;
+    AppendCharacterStarts(own, mode_, window.starts);
+    window.localEnd = window.bytes.size();
+
+    pos = regions_[k].end;
+    next = k + 1;  // regions_[next] is the nearest region to the right
+    while (window.bytes.size() - window.localEnd < reach && pos < text_.size()) {
+      if (next < regions_.size() && regions_[next].begin == pos) {
+        const Region& neighbour = regions_[next];
+        if (neighbour.entry < entry) {
+          const std::string& local = applied_[neighbour.entry]->local;
+          window.bytes += local;
+          AppendCharacterStarts(local, mode_, window.starts);
+          pos = neighbour.end;
+          ++next;
+          continue;
+        }
+        window.validUntil = std::min(window.validUntil, neighbour.entry);
+      }
+      window.bytes.push_back(text_[pos]);
+      window.starts.push_back(StartsCharacter(pos));
+      ++pos;
+      if (next < regions_.size() && pos >= regions_[next].end) ++next;
+    }
+    return window;
+  }
+
+  // Whether a raw reference of the entries first..last stands whole in the window over any byte
+  // of the replacement. A byte beyond the window's edges counts as one that cannot continue a
+  // path, which only errs towards the literal pass.
+  bool HasOccurrenceOverLocal(const Window& window, size_t first, size_t last) const {
+    const std::string_view bytes = window.bytes;
+    const size_t longest = longestFrom_[first];
+    const size_t from = window.localBegin >= longest ? window.localBegin - longest + 1 : 0;
+    bool found = false;
+    for (size_t begin = from; begin < window.localEnd && !found; ++begin) {
+      if (!window.starts[begin] || (begin > 0 && ContinuesPath(bytes[begin - 1]))) continue;
+      trie_.MatchesAt(bytes, begin, [&](int id, size_t length) {
+        const size_t entry = static_cast<size_t>(id);
+        const size_t end = begin + length;
+        if (entry < first || entry > last || end <= window.localBegin) return;
+        if (end == bytes.size() || !ContinuesPath(bytes[end])) found = true;
+      });
+    }
+    return found;
+  }
+
+  std::string Rewritten() const {
+    std::string out;
+    out.reserve(text_.size() + text_.size() / 8);
+    size_t pos = 0;
+    for (const Region& region : regions_) {
+      out.append(text_.substr(pos, region.begin - pos));
+      out.append(applied_[region.entry]->local);
+      pos = region.end;
+    }
+    out.append(text_.substr(pos));
+    return out;
+  }
+
+  std::string_view text_;
+  Stepping mode_;
+  ReferenceTrie trie_;
+  std::vector<const Replacement*> applied_;  // the entries that are applied, in order
+  std::vector<size_t> longestFrom_;          // longest raw reference of entries k.. on
+  std::vector<unsigned char> starts_;        // GBK: which bytes of the text begin a character
+  std::vector<Region> regions_;
+  size_t budget_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> ApplyReplacementsInOneWalk(std::string_view text,
+                                                      const std::vector<Replacement>& entries,
+                                                      Stepping mode) {
+  return OneWalk(text, entries, mode).Run();
+}
+
+}  // namespace zandrel
