@@ -1,0 +1,354 @@
+#include "net/curl_fetcher.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace zandrel {
+namespace {
+
+bool MustEncode(unsigned char c) {
+  if (c <= 0x20 || c >= 0x7F) return true;
+  switch (c) {
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    unsigned char a = static_cast<unsigned char>(text[i]);
+    unsigned char b = static_cast<unsigned char>(prefix[i]);
+    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+bool HasLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// What a transfer collects; the callbacks get a pointer to it.
+struct Transfer {
+  std::string body;
+  std::uint64_t cap = 0;
+  bool tooLarge = false;
+  const std::atomic<bool>* cancelled = nullptr;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (transfer->body.size() + static_cast<std::uint64_t>(bytes) > transfer->cap) {
+    transfer->tooLarge = true;
+    return 0;  // anything but `bytes` aborts the transfer (bytes > 0 here: body <= cap)
+  }
+  transfer->body.append(data, bytes);
+  return bytes;
+}
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  return transfer->cancelled->load() ? 1 : 0;
+}
+
+// The address libcurl is given: encoded, parsed, scheme http or https; "" when invalid.
+std::string CheckedAddress(const std::string& address) {
+  const std::string encoded = EncodeAddressForRequest(address);
+  if (encoded.empty()) return "";
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url) return "";
+  if (curl_url_set(url.get(), CURLUPART_URL, encoded.c_str(), CURLU_GUESS_SCHEME) != CURLUE_OK) {
+    return "";
+  }
+  char* scheme = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return "";
+  const std::string schemeText = scheme;
+  curl_free(scheme);
+  if (schemeText != "http" && schemeText != "https") return "";
+  char* host = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return "";
+  const bool hasHost = host[0] != '\0';
+  curl_free(host);
+  if (!hasHost) return "";
+  char* full = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_URL, &full, 0) != CURLUE_OK) return "";
+  std::string result = full;
+  curl_free(full);
+  return result;
+}
+
+std::string ReasonFor(CURLcode code, const char* errorText, bool connected) {
+  std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+      return kReasonInvalidAddress;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // libcurl also answers this for an HTTP/0.9 reply, which is a bad reply, not a bad scheme.
+      if (detail.find("HTTP/0.9") != std::string::npos) return kReasonBadReply + detail;
+      return kReasonUnsupportedProtocol + detail;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_INTERFACE_FAILED:
+      return kReasonConnectFailed + detail;
+    case CURLE_OPERATION_TIMEDOUT:
+      if (detail.find("too slow") != std::string::npos) return kReasonTimeout;
+      return connected ? kReasonTimeout : kReasonConnectTimeout;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+      return kReasonConnectionBroken + detail;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+      return kReasonBadReply + detail;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return kReasonTls + detail;
+    case CURLE_FILESIZE_EXCEEDED:
+      return kReasonTooLarge;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return kReasonTooManyRedirects;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return kReasonCancelled;
+    default:
+      return kReasonOther + detail;
+  }
+}
+
+void SetOrThrow(CURLcode code) {
+  if (code != CURLE_OK) {
+    throw std::runtime_error(std::string("libcurl option refused: ") + curl_easy_strerror(code));
+  }
+}
+
+}  // namespace
+
+std::string NetscapeCookieLine(const HttpCookie& cookie) {
+  for (const std::string* field : {&cookie.name, &cookie.value, &cookie.domain, &cookie.path}) {
+    if (field->find_first_of(std::string_view("\t\r\n\0", 4)) != std::string::npos) return "";
+  }
+  if (cookie.name.empty() || cookie.domain.empty()) return "";
+  const bool subdomains = cookie.domain.front() == '.';
+  std::string line;
+  if (cookie.httpOnly) line += "#HttpOnly_";
+  line += cookie.domain;
+  line += subdomains ? "\tTRUE\t" : "\tFALSE\t";
+  line += cookie.path.empty() ? "/" : cookie.path;
+  line += cookie.secure ? "\tTRUE\t" : "\tFALSE\t";
+  line += std::to_string(cookie.expires < 0 ? 0 : cookie.expires);
+  line += "\t" + cookie.name + "\t" + cookie.value;
+  return line;
+}
+
+std::string EncodeAddressForRequest(std::string_view address) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  // The scheme and host (up to the first "/", "?" or "#" after "://") stay as they are.
+  size_t start = 0;
+  const size_t schemeEnd = address.find("://");
+  const size_t authority = schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3;
+  start = address.find_first_of("/?#", authority);
+  if (start == std::string_view::npos) start = address.size();
+  std::string result(address.substr(0, start));
+  result.reserve(address.size() + 16);
+  for (size_t i = start; i < address.size(); ++i) {
+    const auto c = static_cast<unsigned char>(address[i]);
+    if (MustEncode(c)) {
+      result += '%';
+      result += kHex[c >> 4];
+      result += kHex[c & 0x0F];
+    } else {
+      result += static_cast<char>(c);
+    }
+  }
+  return result;
+}
+
+CurlGlobal::CurlGlobal() {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    throw std::runtime_error("curl_global_init failed");
+  }
+}
+
+CurlGlobal::~CurlGlobal() { curl_global_cleanup(); }
+
+void EnsureCurlGlobalInit() { static CurlGlobal global; }
+
+CurlFetcher::CurlFetcher(CurlFetcherOptions options) : options_(std::move(options)) {
+  EnsureCurlGlobalInit();
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) throw std::runtime_error("curl_easy_init failed");
+  curl_ = curl;
+
+  curl_slist* headers = nullptr;
+  for (const char* header : {"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"}) {
+    curl_slist* next = curl_slist_append(headers, header);
+    if (next == nullptr) {
+      curl_slist_free_all(headers);
+      curl_easy_cleanup(curl);
+      throw std::runtime_error("curl_slist_append failed");
+    }
+    headers = next;
+  }
+  headers_ = headers;
+
+  try {
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
+    SetOrThrow(
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0)));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_USERAGENT, kHttpUserAgent));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROXY, ""));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOPROXY, "*"));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    // HTTP/1.0: one request per connection. A connection the server kept open is not reused;
+    // reusing it races with the server closing it and made sound files fail in tests.
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options_.maxRedirects));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_AUTOREFERER, 0L));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                                static_cast<long>(options_.connectTimeout.count())));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options_.lowSpeedLimit));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                                static_cast<long>(options_.lowSpeedTime.count())));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                                static_cast<curl_off_t>(options_.maxBodyBytes)));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress));
+    // The cookie engine is always on, so cookies the servers set during a run are sent back
+    // (as the system cookie store of the original did); with a file, the file is read too.
+    SetOrThrow(curl_easy_setopt(curl, CURLOPT_COOKIEFILE, options_.cookieFile.c_str()));
+  } catch (...) {
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    throw;
+  }
+
+  for (const std::string& line : options_.cookieLines) AddCookieLine(line);
+  for (const HttpCookie& cookie : options_.cookies) AddCookie(cookie);
+}
+
+CurlFetcher::~CurlFetcher() {
+  curl_easy_cleanup(static_cast<CURL*>(curl_));
+  curl_slist_free_all(static_cast<curl_slist*>(headers_));
+}
+
+bool CurlFetcher::AddCookie(const HttpCookie& cookie) {
+  const std::string line = NetscapeCookieLine(cookie);
+  if (line.empty()) return false;
+  return AddCookieLine(line);
+}
+
+bool CurlFetcher::AddCookieLine(std::string_view line) {
+  if (line.empty() || HasLineBreakOrNul(line)) return false;
+  // Only cookie lines: libcurl reads "ALL", "SESS", "FLUSH" and "RELOAD" as commands.
+  if (line.find('\t') == std::string_view::npos && !StartsWithIgnoringCase(line, "Set-Cookie:")) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(cookieMutex_);
+  pendingCookieLines_.emplace_back(line);
+  return true;
+}
+
+void CurlFetcher::ApplyPendingCookies() {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> lock(cookieMutex_);
+    lines.swap(pendingCookieLines_);
+  }
+  for (const std::string& line : lines) {
+    curl_easy_setopt(static_cast<CURL*>(curl_), CURLOPT_COOKIELIST, line.c_str());
+  }
+}
+
+void CurlFetcher::RequestCancel() { cancelled_.store(true); }
+
+FetchResult CurlFetcher::Fetch(const std::string& address) {
+  FetchResult result;
+  if (cancelled_.load()) {
+    result.reason = kReasonCancelled;
+    return result;
+  }
+  const std::string url = CheckedAddress(address);
+  if (url.empty()) {
+    result.reason = kReasonInvalidAddress;
+    return result;
+  }
+  ApplyPendingCookies();
+
+  CURL* curl = static_cast<CURL*>(curl_);
+  Transfer transfer;
+  transfer.cap = options_.maxBodyBytes;
+  transfer.cancelled = &cancelled_;
+  char errorText[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+
+  const CURLcode code = curl_easy_perform(curl);
+
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_off_t connectTime = 0;
+  curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+
+  if (code != CURLE_OK) {
+    // Nothing usable arrived; a partial body is dropped (S4: nothing is written for it).
+    if (transfer.tooLarge) {
+      result.reason = kReasonTooLarge;
+    } else if (cancelled_.load() && code == CURLE_ABORTED_BY_CALLBACK) {
+      result.reason = kReasonCancelled;
+    } else {
+      result.reason = ReasonFor(code, errorText, connectTime > 0);
+    }
+    return result;
+  }
+  result.body = std::move(transfer.body);
+  if (status >= 400) {
+    result.reason = "HTTP " + std::to_string(status);
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace zandrel

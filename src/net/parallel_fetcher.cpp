@@ -1,0 +1,292 @@
+#include "net/parallel_fetcher.h"
+
+#include <algorithm>
+
+namespace zandrel {
+namespace {
+
+std::string Lowered(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string HostKeyOf(std::string_view address) {
+  std::string scheme = "http";
+  std::string_view rest = address;
+  const size_t schemeEnd = address.find("://");
+  if (schemeEnd != std::string_view::npos) {
+    scheme = Lowered(address.substr(0, schemeEnd));
+    rest = address.substr(schemeEnd + 3);
+  }
+  std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
+  const size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) authority = authority.substr(at + 1);
+  std::string_view host = authority;
+  std::string_view port;
+  const size_t bracket = authority.find(']');
+  const size_t colon = authority.find(':', bracket == std::string_view::npos ? 0 : bracket);
+  if (colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  std::string portText(port);
+  if (portText.empty()) portText = scheme == "https" ? "443" : "80";
+  return scheme + "://" + Lowered(host) + ":" + portText;
+}
+
+ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel)
+    : jobs_(std::max(1, parallel.jobs)), parallel_(parallel) {
+  if (jobs_ == 1) {
+    direct_ = std::make_unique<CurlFetcher>(std::move(http));
+    return;
+  }
+  for (int i = 0; i < jobs_; ++i) fetchers_.push_back(std::make_unique<CurlFetcher>(http));
+  for (auto& fetcher : fetchers_) {
+    workers_.emplace_back([this, raw = fetcher.get()] { WorkerLoop(*raw); });
+  }
+}
+
+ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, int jobs)
+    : ParallelFetcher(std::move(http), ParallelFetcherOptions{.jobs = jobs}) {}
+
+void ParallelFetcher::RequestCancel() {
+  if (direct_) {
+    direct_->RequestCancel();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    for (Entry* entry : queue_) entry->state = State::Dropped;
+    queue_.clear();
+    for (auto& fetcher : fetchers_) fetcher->RequestCancel();
+  }
+  resultReady_.notify_all();
+}
+
+ParallelFetcher::~ParallelFetcher() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    for (Entry* entry : queue_) entry->state = State::Dropped;
+    queue_.clear();
+    for (auto& fetcher : fetchers_) fetcher->RequestCancel();
+  }
+  workAvailable_.notify_all();
+  resultReady_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+bool ParallelFetcher::AddCookie(const HttpCookie& cookie) {
+  if (direct_) return direct_->AddCookie(cookie);
+  bool added = true;
+  for (auto& fetcher : fetchers_) added = fetcher->AddCookie(cookie) && added;
+  return added;
+}
+
+bool ParallelFetcher::AddCookieLine(std::string_view line) {
+  if (direct_) return direct_->AddCookieLine(line);
+  bool added = true;
+  for (auto& fetcher : fetchers_) added = fetcher->AddCookieLine(line) && added;
+  return added;
+}
+
+ParallelFetcher::Held ParallelFetcher::HeldBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Held{owedBytes_, reuseBytes_};
+}
+
+ParallelFetcher::Entry& ParallelFetcher::EntryFor(const std::string& address) {
+  auto [it, inserted] = entries_.try_emplace(address);
+  Entry& entry = it->second;
+  if (inserted) {
+    entry.address = &it->first;
+    entry.host = HostKeyOf(address);
+    entry.state = State::Dropped;  // not queued yet; the caller queues it
+  }
+  return entry;
+}
+
+void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) {
+  if (direct_) return;  // jobs == 1: one at a time, nothing ahead
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || cancelled_) return;
+    for (const std::string& address : addresses) {
+      Entry& entry = EntryFor(address);
+      ++entry.owed;
+      if (entry.state == State::Dropped) {
+        entry.state = State::Queued;
+        queue_.push_back(&entry);
+      } else if (entry.state == State::Done) {
+        Settle(entry);
+      }
+    }
+  }
+  workAvailable_.notify_all();
+}
+
+FetchResult ParallelFetcher::Fetch(const std::string& address) {
+  if (direct_) return direct_->Fetch(address);
+
+  std::unique_lock<std::mutex> lock(mutex_);
+  FetchResult result;
+  if (stopping_) {
+    result.reason = kReasonCancelled;
+    return result;
+  }
+  Entry& entry = EntryFor(address);
+  if (cancelled_ && entry.state != State::Done) {
+    result.reason = kReasonCancelled;
+    return result;
+  }
+  ++entry.waiters;
+  if (entry.state == State::Dropped) {
+    entry.state = State::Queued;
+    queue_.push_front(&entry);
+    workAvailable_.notify_all();
+  } else if (entry.state == State::Queued) {
+    auto position = std::find(queue_.begin(), queue_.end(), &entry);
+    if (position != queue_.end()) queue_.erase(position);
+    queue_.push_front(&entry);
+    workAvailable_.notify_all();
+  } else if (entry.state == State::Done) {
+    Settle(entry);  // pinned while it is handed out
+  }
+  resultReady_.wait(lock, [&] {
+    return stopping_ || entry.state == State::Done || entry.state == State::Dropped;
+  });
+  --entry.waiters;
+  if (entry.state != State::Done) {
+    result.reason = kReasonCancelled;
+    return result;
+  }
+  if (entry.owed > 0) --entry.owed;
+
+  const bool stillNeeded = entry.owed > 0 || entry.waiters > 0;
+  if (!stillNeeded && entry.result->body.size() > parallel_.reuseBytes) {
+    // Too big to keep for reuse: hand the bytes over instead of copying them.
+    Uncount(entry);
+    result = std::move(*entry.result);
+    entry.result.reset();
+    entry.state = State::Dropped;
+  } else {
+    result = *entry.result;
+    Settle(entry);
+  }
+  lock.unlock();
+  workAvailable_.notify_all();  // fewer bytes owed may let announced addresses start
+  return result;
+}
+
+void ParallelFetcher::WorkerLoop(CurlFetcher& fetcher) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    std::deque<Entry*>::iterator next;
+    workAvailable_.wait(lock, [&] {
+      if (stopping_) return true;
+      next = NextStartable();
+      return next != queue_.end();
+    });
+    if (stopping_) return;
+    Entry& entry = **next;
+    queue_.erase(next);
+    entry.state = State::Running;
+    const std::string host = entry.host;
+    ++runningPerHost_[host];
+
+    lock.unlock();
+    FetchResult result = fetcher.Fetch(*entry.address);
+    lock.lock();
+
+    if (--runningPerHost_[host] == 0) runningPerHost_.erase(host);
+    entry.result = std::move(result);
+    entry.state = State::Done;
+    entry.counted = false;
+    entry.inReuse = false;
+    Settle(entry);
+    resultReady_.notify_all();
+    workAvailable_.notify_all();  // a host slot is free again
+  }
+}
+
+std::deque<ParallelFetcher::Entry*>::iterator ParallelFetcher::NextStartable() {
+  const bool aheadAllowed = owedBytes_ < parallel_.maxAheadBytes;
+  const int perHost = std::max(1, parallel_.maxPerHost);
+  const std::string* fullHost = nullptr;  // the last host found at its limit
+  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+    Entry* entry = *it;
+    if (entry->waiters == 0 && !aheadAllowed) {
+      // Waited-for entries stand at the front of the queue; nothing behind may start.
+      break;
+    }
+    if (fullHost != nullptr && entry->host == *fullHost) continue;
+    auto running = runningPerHost_.find(entry->host);
+    if (running != runningPerHost_.end() && running->second >= perHost) {
+      fullHost = &entry->host;
+      continue;
+    }
+    return it;
+  }
+  return queue_.end();
+}
+
+void ParallelFetcher::Uncount(Entry& entry) {
+  const std::uint64_t size = entry.result ? entry.result->body.size() : 0;
+  if (entry.counted) {
+    owedBytes_ -= size;
+    entry.counted = false;
+  }
+  if (entry.inReuse) {
+    reuseOrder_.erase(entry.reusePosition);
+    reuseBytes_ -= size;
+    entry.inReuse = false;
+  }
+}
+
+void ParallelFetcher::Settle(Entry& entry) {
+  if (entry.state != State::Done || !entry.result) return;
+  const std::uint64_t size = entry.result->body.size();
+  if (entry.owed > 0 || entry.waiters > 0) {
+    if (entry.inReuse) {
+      reuseOrder_.erase(entry.reusePosition);
+      reuseBytes_ -= size;
+      entry.inReuse = false;
+    }
+    if (!entry.counted) {
+      owedBytes_ += size;
+      entry.counted = true;
+    }
+    return;
+  }
+  if (entry.counted) {
+    owedBytes_ -= size;
+    entry.counted = false;
+  }
+  if (entry.inReuse) {
+    reuseOrder_.erase(entry.reusePosition);  // moves to the most recently used end
+  } else {
+    reuseBytes_ += size;
+    entry.inReuse = true;
+  }
+  entry.reusePosition = reuseOrder_.insert(reuseOrder_.end(), &entry);
+  TrimReuse();
+}
+
+void ParallelFetcher::TrimReuse() {
+  while (reuseBytes_ > parallel_.reuseBytes && !reuseOrder_.empty()) {
+    Entry* oldest = reuseOrder_.front();
+    reuseOrder_.pop_front();
+    reuseBytes_ -= oldest->result->body.size();
+    oldest->inReuse = false;
+    oldest->result.reset();
+    oldest->state = State::Dropped;
+  }
+}
+
+}  // namespace zandrel

@@ -1,0 +1,378 @@
+// CurlFetcher against the local test server: the request form, bodies byte for byte, failures.
+#include "net/curl_fetcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/http_server.h"
+#include "support/raw_server.h"
+#include "support/temp_dir.h"
+
+namespace zandrel {
+namespace {
+
+using testing::RecordedRequest;
+using testing::TestServer;
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  }
+  return bytes;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(CurlFetcherTest, SendsHttp10GetWithTheOriginalHeaders) {
+  TestServer server;
+  server.Serve("/page.html", "<html></html>", "text/html");
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/page.html?x=1&y=2"));
+
+  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.body, "<html></html>");
+  EXPECT_EQ(result.reason, "");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const RecordedRequest& request = requests[0];
+  EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(request.version, "HTTP/1.0");
+  EXPECT_EQ(request.target, "/page.html?x=1&y=2");
+  EXPECT_EQ(request.Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+  EXPECT_EQ(request.Header("Accept"), "*/*");
+  EXPECT_EQ(request.Header("Cache-Control"), "no-cache");
+  EXPECT_EQ(request.Header("Pragma"), "no-cache");
+  EXPECT_EQ(request.Header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+  EXPECT_FALSE(request.HasHeader("Accept-Encoding"));
+  EXPECT_FALSE(request.HasHeader("Cookie"));
+}
+
+TEST(CurlFetcherTest, ReturnsEveryByteIncludingZeroAndHighBytes) {
+  TestServer server;
+  const std::string bytes = AllBytes();
+  server.Serve("/blob.bin", bytes, "application/octet-stream");
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/blob.bin"));
+
+  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.body.size(), bytes.size());
+  EXPECT_EQ(result.body, bytes);
+}
+
+TEST(CurlFetcherTest, EmptyBodyIsASuccess) {
+  TestServer server;
+  server.Serve("/empty.css", "", "text/css");
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/empty.css"));
+
+  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.body, "");
+}
+
+TEST(CurlFetcherTest, Status404FailsAndKeepsTheBody) {
+  TestServer server;
+  server.Serve("/gone.gif", testing::Response{404, {}, "no such file"});
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/gone.gif"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "HTTP 404");
+  EXPECT_EQ(result.body, "no such file");
+}
+
+TEST(CurlFetcherTest, Status500FailsAndKeepsTheBody) {
+  TestServer server;
+  server.Serve("/broken.js", testing::Response{500, {}, std::string("oops\0!", 6)});
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/broken.js"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "HTTP 500");
+  EXPECT_EQ(result.body, std::string("oops\0!", 6));
+}
+
+TEST(CurlFetcherTest, UnservedPathIs404) {
+  TestServer server;
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/nothing-here"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "HTTP 404");
+}
+
+TEST(CurlFetcherTest, UnreachablePortIsAConnectionFailure) {
+  CurlFetcher fetcher;
+  const int port = testing::UnusedPort();
+
+  const FetchResult result =
+      fetcher.Fetch("http://127.0.0.1:" + std::to_string(port) + "/index.html");
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(StartsWith(result.reason, "连接失败：")) << result.reason;
+  EXPECT_EQ(result.body, "");
+}
+
+TEST(CurlFetcherTest, PercentEncodesSpaceAndHighBytesInThePath) {
+  TestServer server;
+  server.Serve("/my files/\xE4\xB8\xAD\xB0\xA1.css", "body{}", "text/css");
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/my files/\xE4\xB8\xAD\xB0\xA1.css"));
+
+  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.body, "body{}");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/my%20files/%E4%B8%AD%B0%A1.css");
+}
+
+TEST(CurlFetcherTest, PercentEncodesUnsafeAsciiAndKeepsPercent) {
+  TestServer server;
+  CurlFetcher fetcher;
+
+  fetcher.Fetch(server.Url("/a%41{b}|c^d`e\"f<g>h\\i.gif?q=x y"));
+  fetcher.Fetch(server.Url("/100%zz.css?\t=\x01"));
+
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "/a%41%7Bb%7D%7Cc%5Ed%60e%22f%3Cg%3Eh%5Ci.gif?q=x%20y");
+  EXPECT_EQ(requests[1].target, "/100%zz.css?%09=%01");
+}
+
+TEST(CurlFetcherTest, EncodeAddressLeavesSchemeAndHostAlone) {
+  EXPECT_EQ(EncodeAddressForRequest("http://Host.example:81/a b?c d#e f"),
+            "http://Host.example:81/a%20b?c%20d#e%20f");
+  EXPECT_EQ(EncodeAddressForRequest("http://h/%E4%B8%AD"), "http://h/%E4%B8%AD");
+  EXPECT_EQ(EncodeAddressForRequest("http://h/\x01\x7F\xFF"), "http://h/%01%7F%FF");
+  EXPECT_EQ(EncodeAddressForRequest("http://h"), "http://h");
+  EXPECT_EQ(EncodeAddressForRequest(""), "");
+}
+
+TEST(CurlFetcherTest, ResolvesDotSegmentsBeforeSending) {
+  TestServer server;
+  server.Serve("/css/b.css", "b", "text/css");
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/css/img/../b.css"));
+
+  EXPECT_TRUE(result.ok) << result.reason;
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/css/b.css");
+}
+
+TEST(CurlFetcherTest, FollowsRedirects) {
+  TestServer server;
+  server.Redirect("/old.css", "/moved/new.css", 301);
+  server.Redirect("/moved/new.css", server.Url("/final.css"), 302);
+  server.Serve("/final.css", "final", "text/css");
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/old.css"));
+
+  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.body, "final");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].target, "/moved/new.css");
+  EXPECT_EQ(requests[2].target, "/final.css");
+  EXPECT_EQ(requests[2].version, "HTTP/1.0");
+}
+
+TEST(CurlFetcherTest, RedirectToAFailureIsThatFailure) {
+  TestServer server;
+  server.Redirect("/a.gif", "/missing.gif");
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/a.gif"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "HTTP 404");
+}
+
+TEST(CurlFetcherTest, RedirectToAnotherSchemeIsRefused) {
+  TestServer server;
+  server.Redirect("/a.gif", "file:///etc/passwd");
+  CurlFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/a.gif"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(StartsWith(result.reason, "不支持的协议：")) << result.reason;
+  EXPECT_EQ(result.body, "");
+}
+
+TEST(CurlFetcherTest, SendsTheCookieFile) {
+  TestServer server;
+  testing::TempDir dir;
+  const auto cookieFile = dir.path() / "cookies.txt";
+  testing::WriteFileBytes(cookieFile,
+                          "# Netscape HTTP Cookie File\n"
+                          "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tabc123\n"
+                          "127.0.0.1\tFALSE\t/private\tFALSE\t0\tonly\there\n"
+                          "other.example\tFALSE\t/\tFALSE\t0\tforeign\tno\n");
+  CurlFetcherOptions options;
+  options.cookieFile = cookieFile.string();
+  CurlFetcher fetcher(options);
+
+  fetcher.Fetch(server.Url("/index.html"));
+  fetcher.Fetch(server.Url("/index.html"));
+
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Header("Cookie"), "session=abc123");
+  EXPECT_EQ(requests[1].Header("Cookie"), "session=abc123");
+}
+
+TEST(CurlFetcherTest, MissingCookieFileSendsNoCookie) {
+  TestServer server;
+  CurlFetcherOptions options;
+  options.cookieFile = "/nonexistent/zandrel-cookies.txt";
+  CurlFetcher fetcher(options);
+
+  const FetchResult result = fetcher.Fetch(server.Url("/index.html"));
+
+  EXPECT_FALSE(server.Requests().at(0).HasHeader("Cookie"));
+  EXPECT_EQ(result.reason, "HTTP 404");
+}
+
+TEST(CurlFetcherTest, SendsAddedCookies) {
+  TestServer server;
+  CurlFetcherOptions options;
+  options.cookieLines.push_back("127.0.0.1\tFALSE\t/\tFALSE\t0\tfromLine\t1");
+  CurlFetcher fetcher(options);
+  HttpCookie cookie;
+  cookie.name = "login";
+  cookie.value = "u7";
+  cookie.domain = "127.0.0.1";
+  EXPECT_TRUE(fetcher.AddCookie(cookie));
+  HttpCookie httpOnly = cookie;
+  httpOnly.name = "hidden";
+  httpOnly.httpOnly = true;
+  EXPECT_TRUE(fetcher.AddCookie(httpOnly));
+  HttpCookie elsewhere = cookie;
+  elsewhere.name = "elsewhere";
+  elsewhere.domain = ".example.com";
+  EXPECT_TRUE(fetcher.AddCookie(elsewhere));
+  HttpCookie broken = cookie;
+  broken.value = "a\tb";
+  EXPECT_FALSE(fetcher.AddCookie(broken));
+  EXPECT_FALSE(fetcher.AddCookieLine("ALL"));
+
+  fetcher.Fetch(server.Url("/x"));
+
+  const std::string sent = server.Requests().at(0).Header("Cookie");
+  EXPECT_NE(sent.find("fromLine=1"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("login=u7"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("hidden=u7"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("elsewhere"), std::string::npos) << sent;
+}
+
+TEST(CurlFetcherTest, NetscapeCookieLineOfARecord) {
+  HttpCookie cookie;
+  cookie.name = "n";
+  cookie.value = "v";
+  cookie.domain = ".example.com";
+  cookie.path = "/p";
+  cookie.secure = true;
+  EXPECT_EQ(NetscapeCookieLine(cookie), ".example.com\tTRUE\t/p\tTRUE\t0\tn\tv");
+  cookie.domain = "example.com";
+  cookie.secure = false;
+  cookie.httpOnly = true;
+  cookie.expires = 2000000000;
+  EXPECT_EQ(NetscapeCookieLine(cookie),
+            "#HttpOnly_example.com\tFALSE\t/p\tFALSE\t2000000000\tn\tv");
+  cookie.name = "";
+  EXPECT_EQ(NetscapeCookieLine(cookie), "");
+}
+
+TEST(CurlFetcherTest, KeepsCookiesTheServerSets) {
+  TestServer server;
+  server.Serve("/login", testing::Response{200, {{"Set-Cookie", "sid=42; Path=/"}}, "ok"});
+  CurlFetcher fetcher;
+
+  fetcher.Fetch(server.Url("/login"));
+  fetcher.Fetch(server.Url("/next"));
+
+  EXPECT_EQ(server.Requests().at(1).Header("Cookie"), "sid=42");
+}
+
+TEST(CurlFetcherTest, MalformedAddressesAreInvalid) {
+  CurlFetcher fetcher;
+  for (const std::string address :
+       {"", "http://", "http://?x", "ftp://127.0.0.1/x", "javascript:alert(1)",
+        "file:///etc/passwd", "http://bad host/x"}) {
+    const FetchResult result = fetcher.Fetch(address);
+    EXPECT_FALSE(result.ok) << address;
+    EXPECT_EQ(result.reason, "地址无效") << address;
+  }
+}
+
+TEST(CurlFetcherTest, OneFetcherServesManyRequests) {
+  TestServer server;
+  server.Serve("/a", "A");
+  server.Serve("/b", testing::Response{403, {}, "B"});
+  CurlFetcher fetcher;
+
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(fetcher.Fetch(server.Url("/a")).body, "A");
+    const FetchResult b = fetcher.Fetch(server.Url("/b"));
+    EXPECT_EQ(b.reason, "HTTP 403");
+    EXPECT_EQ(b.body, "B");
+  }
+  EXPECT_EQ(server.CountOf("/a"), 5u);
+}
+
+TEST(CurlFetcherTest, ServerServesAFolder) {
+  TestServer server;
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "css");
+  testing::WriteFileBytes(dir.path() / "index.html", "<p>home</p>");
+  testing::WriteFileBytes(dir.path() / "css" / "a b.css", "p{}");
+  server.ServeFolder(dir.path());
+  CurlFetcher fetcher;
+
+  EXPECT_EQ(fetcher.Fetch(server.Url("/")).body, "<p>home</p>");
+  EXPECT_EQ(fetcher.Fetch(server.Url("/css/a b.css")).body, "p{}");
+  EXPECT_EQ(fetcher.Fetch(server.Url("/css/missing.css")).reason, "HTTP 404");
+  EXPECT_EQ(fetcher.Fetch(server.Url("/css/%2E%2E/index.html")).reason, "HTTP 404");
+}
+
+TEST(CurlFetcherTest, ServerAppliesHandlersAndDelay) {
+  TestServer server;
+  server.SetDelay(std::chrono::milliseconds(50));
+  server.Handle("/echo", [](const RecordedRequest& request) {
+    return testing::Response{200, {}, request.target};
+  });
+  CurlFetcher fetcher;
+
+  EXPECT_EQ(fetcher.Fetch(server.Url("/echo?k=v")).body, "/echo?k=v");
+  EXPECT_EQ(server.CountOf("/echo"), 1u);
+  EXPECT_EQ(server.CountOf("/echo?k=v"), 1u);
+  EXPECT_EQ(server.MaxConcurrentRequests(), 1);
+}
+
+TEST(CurlFetcherTest, CancelledFetcherFetchesNothing) {
+  TestServer server;
+  CurlFetcher fetcher;
+  fetcher.RequestCancel();
+
+  const FetchResult result = fetcher.Fetch(server.Url("/a"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "已取消");
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+}  // namespace
+}  // namespace zandrel

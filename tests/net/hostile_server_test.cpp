@@ -1,0 +1,348 @@
+// CurlFetcher against servers that misbehave. Every case must end in ok == false with a reason,
+// bounded only by the fetcher's own (test-shortened) timeouts.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "net/curl_fetcher.h"
+#include "support/http_server.h"
+#include "support/raw_server.h"
+
+namespace zandrel {
+namespace {
+
+using testing::RawConnection;
+using testing::RawServer;
+
+constexpr std::uint64_t kTestCap = 1000;
+
+CurlFetcherOptions ShortOptions() {
+  CurlFetcherOptions options;
+  options.connectTimeout = std::chrono::milliseconds(1000);
+  options.lowSpeedTime = std::chrono::seconds(1);
+  options.maxBodyBytes = kTestCap;
+  return options;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string Head(std::string_view extra = "") {
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n" + std::string(extra) + "\r\n";
+}
+
+// libcurl measures the speed over the last few seconds, so bytes that arrived before a stall
+// delay the abort: with the real limit (1 byte/s) a stall after one byte ends after about
+// 3 s here (after about 35 s with the 30 s of the program).
+TEST(HostileServerTest, StallInTheMiddleOfTheBodyTimesOut) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(Head("Content-Length: 500\r\n") + "x");
+    connection.Wait(std::chrono::seconds(60));
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/stall.css"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "超时");
+  EXPECT_EQ(result.body, "");
+}
+
+TEST(HostileServerTest, StallWithoutContentLengthTimesOut) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(Head() + std::string(100, 'x'));
+    connection.Wait(std::chrono::seconds(60));
+  });
+  CurlFetcherOptions options = ShortOptions();
+  options.lowSpeedLimit = 1000;  // 100 bytes, then nothing: below 1000 bytes/s at once
+  CurlFetcher fetcher(options);
+
+  const FetchResult result = fetcher.Fetch(server.Url("/stall.css"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "超时");
+}
+
+TEST(HostileServerTest, NeverAnsweringTimesOut) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Wait(std::chrono::seconds(60));
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/silent.gif"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "超时");
+}
+
+TEST(HostileServerTest, SlowAnswerWithinTheLimitsSucceeds) {
+  RawServer server([](RawConnection& connection) {
+    connection.Wait(std::chrono::milliseconds(300));  // connected, but nothing read yet
+    connection.ReadRequestHead();
+    connection.Wait(std::chrono::milliseconds(300));
+    connection.Send(Head("Content-Length: 4\r\n") + "slow");
+  });
+  CurlFetcherOptions options = ShortOptions();
+  options.lowSpeedTime = std::chrono::seconds(5);
+  CurlFetcher fetcher(options);
+
+  const FetchResult result = fetcher.Fetch(server.Url("/slow.js"));
+
+  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.body, "slow");
+}
+
+TEST(HostileServerTest, ResetInTheMiddleOfTheBodyFails) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(Head("Content-Length: 500\r\n") + std::string(100, 'x'));
+    connection.Wait(std::chrono::milliseconds(100));
+    connection.Reset();
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/reset.css"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(StartsWith(result.reason, "连接中断：")) << result.reason;
+  EXPECT_EQ(result.body, "");
+}
+
+TEST(HostileServerTest, ResetBeforeAnsweringFails) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Reset();
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/reset.css"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(StartsWith(result.reason, "连接中断：")) << result.reason;
+}
+
+TEST(HostileServerTest, CloseWithoutAnswerFails) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Close();
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/nothing.css"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(StartsWith(result.reason, "连接中断：")) << result.reason;
+}
+
+TEST(HostileServerTest, BodyShorterThanContentLengthFails) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(Head("Content-Length: 100\r\n") + "only ten..");
+    connection.Close();
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/short.js"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(StartsWith(result.reason, "连接中断：")) << result.reason;
+  EXPECT_EQ(result.body, "");
+}
+
+TEST(HostileServerTest, UnfinishedChunkedBodyFails) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(Head("Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n");
+    connection.Close();
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/chunked.js"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.reason, "");
+}
+
+TEST(HostileServerTest, GarbageInsteadOfHttpFails) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send("SSH-2.0-OpenSSH_9.2\r\nwhatever\r\n\r\n");
+    connection.Close();
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/garbage"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(StartsWith(result.reason, "服务器应答无效：")) << result.reason;
+}
+
+TEST(HostileServerTest, PlainHttpOnAnHttpsAddressIsATlsFailure) {
+  RawServer server([](RawConnection& connection) {
+    connection.Wait(std::chrono::milliseconds(50));
+    connection.Send("HTTP/1.0 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    connection.Close();
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result =
+      fetcher.Fetch("https://127.0.0.1:" + std::to_string(server.port()) + "/x.css");
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(StartsWith(result.reason, "TLS 失败：")) << result.reason;
+}
+
+TEST(HostileServerTest, RedirectLoopFails) {
+  testing::TestServer server;
+  server.Redirect("/a", "/b");
+  server.Redirect("/b", "/a");
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/a"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "重定向次数过多");
+  EXPECT_EQ(server.Requests().size(), 11u);  // the first request and 10 redirects followed
+}
+
+TEST(HostileServerTest, BodyOverTheCapWithContentLengthFails) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(Head("Content-Length: 5000\r\n") + std::string(5000, 'x'));
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/big.gif"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "文件超过大小上限");
+  EXPECT_EQ(result.body, "");
+}
+
+TEST(HostileServerTest, BodyOverTheCapWithoutContentLengthFails) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(Head());
+    // An endless body: the fetcher must stop it at the cap, not wait for the end.
+    const std::string block(512, 'x');
+    while (connection.Send(block)) {
+    }
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/endless.gif"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "文件超过大小上限");
+  EXPECT_EQ(result.body, "");
+}
+
+TEST(HostileServerTest, ChunkedBodyOverTheCapFails) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(Head("Transfer-Encoding: chunked\r\n"));
+    const std::string chunk = "200\r\n" + std::string(512, 'x') + "\r\n";
+    while (connection.Send(chunk)) {
+    }
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/endless.css"));
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "文件超过大小上限");
+}
+
+TEST(HostileServerTest, BodyExactlyAtTheCapIsAccepted) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(Head() + std::string(kTestCap, 'y'));
+    connection.Close();
+  });
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result = fetcher.Fetch(server.Url("/full.gif"));
+
+  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.body.size(), kTestCap);
+}
+
+TEST(HostileServerTest, CancelStopsAStalledTransfer) {
+  std::atomic<bool> bodyStarted{false};
+  RawServer server([&](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(Head("Content-Length: 500\r\n") + "partial");
+    bodyStarted = true;
+    connection.Wait(std::chrono::seconds(60));
+  });
+  CurlFetcherOptions options = ShortOptions();
+  options.lowSpeedTime = std::chrono::seconds(60);  // only the cancel can end it
+  CurlFetcher fetcher(options);
+  std::thread canceller([&] {
+    while (!bodyStarted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fetcher.RequestCancel();
+  });
+
+  const FetchResult result = fetcher.Fetch(server.Url("/stall.css"));
+  canceller.join();
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.reason, "已取消");
+}
+
+// A listening socket whose accept queue is full: further connection attempts get no answer.
+class FullBacklog {
+ public:
+  FullBacklog() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    ::listen(listenFd_, 0);
+    for (int i = 0; i < 4; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      fillers_.push_back(fd);
+    }
+  }
+  ~FullBacklog() {
+    for (int fd : fillers_) ::close(fd);
+    ::close(listenFd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST(HostileServerTest, ConnectionNeverAcceptedTimesOut) {
+  FullBacklog backlog;
+  CurlFetcher fetcher(ShortOptions());
+
+  const FetchResult result =
+      fetcher.Fetch("http://127.0.0.1:" + std::to_string(backlog.port()) + "/x.gif");
+
+  EXPECT_FALSE(result.ok);
+  // Dropped SYNs: the connect timeout; should the system answer the attempt after all, the
+  // server never speaks and the low-speed limit ends it.
+  EXPECT_TRUE(result.reason == "连接超时" || result.reason == "超时") << result.reason;
+}
+
+}  // namespace
+}  // namespace zandrel

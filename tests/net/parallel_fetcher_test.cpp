@@ -1,0 +1,314 @@
+// ParallelFetcher (S10): the same results as one at a time, each address fetched once, limits.
+#include "net/parallel_fetcher.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/http_server.h"
+#include "support/raw_server.h"
+
+namespace zandrel {
+namespace {
+
+using testing::RawConnection;
+using testing::RawServer;
+using testing::TestServer;
+
+// A site of `count` files with distinct binary bodies (and one 404 among them).
+std::vector<std::string> ServeSite(TestServer& server, int count) {
+  std::mt19937 random(12345);
+  std::vector<std::string> addresses;
+  for (int i = 0; i < count; ++i) {
+    const std::string path = "/files/f" + std::to_string(i) + ".bin";
+    std::string body(100 + random() % 5000, '\0');
+    for (char& c : body) c = static_cast<char>(random());
+    if (i != 7) server.Serve(path, body, "application/octet-stream");
+    addresses.push_back(server.Url(path));
+  }
+  return addresses;
+}
+
+ParallelFetcherOptions Jobs(int jobs) {
+  ParallelFetcherOptions options;
+  options.jobs = jobs;
+  return options;
+}
+
+TEST(ParallelFetcherTest, PrefetchedInOrderGivesTheSameBytesAsOneAtATime) {
+  TestServer server;
+  const auto addresses = ServeSite(server, 40);
+  std::vector<FetchResult> expected;
+  {
+    CurlFetcher sequential;
+    for (const auto& address : addresses) expected.push_back(sequential.Fetch(address));
+  }
+
+  ParallelFetcher fetcher({}, Jobs(8));
+  fetcher.Prefetch(addresses);
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    const FetchResult result = fetcher.Fetch(addresses[i]);
+    EXPECT_EQ(result.ok, expected[i].ok) << addresses[i];
+    EXPECT_EQ(result.reason, expected[i].reason) << addresses[i];
+    EXPECT_TRUE(result.body == expected[i].body) << addresses[i] << ": " << result.body.size()
+                                                 << " bytes, expected " << expected[i].body.size();
+  }
+  EXPECT_EQ(expected[7].reason, "HTTP 404");
+}
+
+TEST(ParallelFetcherTest, NoAddressIsFetchedTwice) {
+  TestServer server;
+  server.SetDelay(std::chrono::milliseconds(20));
+  const auto site = ServeSite(server, 12);
+  server.ClearRequests();
+  // The run announces some addresses twice (a file named from two places) and asks for each
+  // as often as it announced it, and once more for some.
+  std::vector<std::string> announced = site;
+  announced.push_back(site[3]);
+  announced.push_back(site[0]);
+  announced.push_back(site[7]);
+
+  ParallelFetcher fetcher({}, Jobs(4));
+  fetcher.Prefetch(announced);
+  std::map<std::string, std::string> first;
+  for (const auto& address : announced) {
+    const FetchResult result = fetcher.Fetch(address);
+    auto [it, inserted] = first.emplace(address, result.body);
+    if (!inserted) {
+      EXPECT_EQ(result.body, it->second) << address;
+    }
+  }
+  for (const auto& address : {site[5], site[5], site[7]}) {
+    EXPECT_EQ(fetcher.Fetch(address).body, first[address]) << address;
+  }
+  fetcher.Prefetch({site[2]});  // announced again after it was taken
+  EXPECT_EQ(fetcher.Fetch(site[2]).body, first[site[2]]);
+
+  const auto requests = server.Requests();
+  EXPECT_EQ(requests.size(), site.size());
+  std::map<std::string, int> counts;
+  for (const auto& request : requests) ++counts[request.target];
+  for (const auto& [target, count] : counts) EXPECT_EQ(count, 1) << target;
+}
+
+TEST(ParallelFetcherTest, FetchWithoutPrefetchFetchesNow) {
+  TestServer server;
+  server.Serve("/a.css", "A");
+  ParallelFetcher fetcher;
+
+  const FetchResult result = fetcher.Fetch(server.Url("/a.css"));
+
+  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.body, "A");
+  EXPECT_EQ(fetcher.Fetch(server.Url("/a.css")).body, "A");
+  EXPECT_EQ(server.CountOf("/a.css"), 1u);
+}
+
+TEST(ParallelFetcherTest, FetchOfAnAddressFarBackInTheQueueGoesFirst) {
+  TestServer server;
+  server.SetDelay(std::chrono::milliseconds(100));
+  const auto site = ServeSite(server, 30);
+  server.ClearRequests();
+  ParallelFetcher fetcher({}, Jobs(2));
+
+  fetcher.Prefetch(site);
+  const FetchResult last = fetcher.Fetch(site.back());
+
+  EXPECT_TRUE(last.ok) << last.reason;
+  // Started ahead of the queue: the two transfers already running, then this one.
+  EXPECT_LE(server.Requests().size(), 4u);
+}
+
+TEST(ParallelFetcherTest, PerHostLimitIsKept) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Wait(std::chrono::milliseconds(150));
+    // Without Content-Length: the client is done only when the server has closed (and stopped
+    // counting) the connection.
+    connection.Send("HTTP/1.0 200 OK\r\n\r\nok");
+  });
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 30; ++i) addresses.push_back(server.Url("/f" + std::to_string(i)));
+  ParallelFetcherOptions options = Jobs(12);
+  options.maxPerHost = 6;
+  ParallelFetcher fetcher({}, options);
+
+  fetcher.Prefetch(addresses);
+  for (const auto& address : addresses) EXPECT_EQ(fetcher.Fetch(address).body, "ok");
+
+  EXPECT_EQ(server.ConnectionCount(), 30);
+  EXPECT_LE(server.MaxConcurrentConnections(), 6);
+  EXPECT_GE(server.MaxConcurrentConnections(), 2);
+}
+
+TEST(ParallelFetcherTest, JobsLimitIsKept) {
+  TestServer server;
+  server.SetDelay(std::chrono::milliseconds(100));
+  const auto site = ServeSite(server, 20);
+  ParallelFetcher fetcher({}, Jobs(3));
+
+  fetcher.Prefetch(site);
+  for (const auto& address : site) fetcher.Fetch(address);
+
+  EXPECT_LE(server.MaxConcurrentRequests(), 3);
+}
+
+TEST(ParallelFetcherTest, OneJobIsOneAtATimeWithoutPrefetching) {
+  TestServer server;
+  server.SetDelay(std::chrono::milliseconds(20));
+  const auto site = ServeSite(server, 5);
+  server.ClearRequests();
+  ParallelFetcher fetcher({}, Jobs(1));
+
+  fetcher.Prefetch(site);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(server.Requests().empty());  // nothing starts ahead
+
+  CurlFetcher plain;
+  for (const auto& address : site) {
+    const FetchResult expected = plain.Fetch(address);
+    const FetchResult result = fetcher.Fetch(address);
+    EXPECT_EQ(result.ok, expected.ok);
+    EXPECT_EQ(result.reason, expected.reason);
+    EXPECT_EQ(result.body, expected.body);
+  }
+  EXPECT_EQ(server.Requests().size(), 2 * site.size());  // every Fetch is a request
+  EXPECT_EQ(server.MaxConcurrentRequests(), 1);
+}
+
+TEST(ParallelFetcherTest, TakenResultsAreFreed) {
+  TestServer server;
+  const auto site = ServeSite(server, 10);
+  server.ClearRequests();
+  ParallelFetcherOptions options = Jobs(4);
+  options.reuseBytes = 0;  // nothing kept once handed out
+  ParallelFetcher fetcher({}, options);
+
+  fetcher.Prefetch(site);
+  std::vector<std::string> bodies;
+  for (const auto& address : site) bodies.push_back(fetcher.Fetch(address).body);
+
+  EXPECT_EQ(fetcher.HeldBytes().owedBytes, 0u);
+  EXPECT_EQ(fetcher.HeldBytes().reuseBytes, 0u);
+  // Without the bytes a second request of the same address fetches it again, same bytes.
+  EXPECT_EQ(fetcher.Fetch(site[0]).body, bodies[0]);
+  EXPECT_EQ(server.CountOf("/files/f0.bin"), 2u);
+}
+
+TEST(ParallelFetcherTest, ReuseStoreKeepsRecentResults) {
+  TestServer server;
+  server.Serve("/a", std::string(1000, 'a'));
+  server.Serve("/b", std::string(1000, 'b'));
+  server.Serve("/c", std::string(1000, 'c'));
+  ParallelFetcherOptions options = Jobs(2);
+  options.reuseBytes = 2000;
+  ParallelFetcher fetcher({}, options);
+
+  for (const char* path : {"/a", "/b", "/c", "/b", "/c"}) fetcher.Fetch(server.Url(path));
+
+  EXPECT_EQ(fetcher.HeldBytes().reuseBytes, 2000u);
+  EXPECT_EQ(server.CountOf("/a"), 1u);
+  EXPECT_EQ(server.CountOf("/b"), 1u);
+  EXPECT_EQ(server.CountOf("/c"), 1u);
+  fetcher.Fetch(server.Url("/a"));  // pushed out by /c: fetched again
+  EXPECT_EQ(server.CountOf("/a"), 2u);
+}
+
+TEST(ParallelFetcherTest, HoldsBackWhenTooMuchIsWaiting) {
+  TestServer server;
+  const auto site = ServeSite(server, 10);
+  server.ClearRequests();
+  ParallelFetcherOptions options = Jobs(4);
+  options.maxAheadBytes = 1;  // one finished result stops further prefetching
+  ParallelFetcher fetcher({}, options);
+
+  fetcher.Prefetch(site);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(server.Requests().size(), 4u);  // only what started before the first one finished
+
+  for (const auto& address : site) fetcher.Fetch(address);
+  EXPECT_EQ(server.Requests().size(), site.size());
+}
+
+TEST(ParallelFetcherTest, DestructorCancelsQueuedAndRunningWork) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Wait(std::chrono::seconds(60));  // never answers
+  });
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 20; ++i) addresses.push_back(server.Url("/f" + std::to_string(i)));
+  {
+    ParallelFetcher fetcher({}, Jobs(3));
+    fetcher.Prefetch(addresses);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }  // must return without waiting for the 30 s low-speed limit
+  EXPECT_LE(server.ConnectionCount(), 3);
+}
+
+TEST(ParallelFetcherTest, RequestCancelEndsWaitingAndLaterFetches) {
+  RawServer server([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Wait(std::chrono::seconds(60));  // never answers
+  });
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 10; ++i) addresses.push_back(server.Url("/f" + std::to_string(i)));
+  ParallelFetcher fetcher({}, Jobs(2));
+  fetcher.Prefetch(addresses);
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fetcher.RequestCancel();
+  });
+
+  const FetchResult waited = fetcher.Fetch(addresses[5]);
+  canceller.join();
+
+  EXPECT_EQ(waited.reason, "已取消");
+  EXPECT_EQ(fetcher.Fetch(addresses[9]).reason, "已取消");
+  EXPECT_EQ(fetcher.Fetch(server.Url("/new")).reason, "已取消");
+  EXPECT_LE(server.ConnectionCount(), 2);
+}
+
+TEST(ParallelFetcherTest, FailuresAreResultsToo) {
+  ParallelFetcher fetcher({}, Jobs(4));
+  const std::string unreachable =
+      "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/x.css";
+  fetcher.Prefetch({unreachable, "", "ftp://127.0.0.1/y"});
+
+  const FetchResult failed = fetcher.Fetch(unreachable);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.reason.rfind("连接失败：", 0), 0u) << failed.reason;
+  EXPECT_EQ(fetcher.Fetch("").reason, "地址无效");
+  EXPECT_EQ(fetcher.Fetch("ftp://127.0.0.1/y").reason, "地址无效");
+}
+
+TEST(ParallelFetcherTest, CookiesReachEveryWorker) {
+  TestServer server;
+  const auto site = ServeSite(server, 8);
+  server.ClearRequests();
+  ParallelFetcher fetcher({}, Jobs(4));
+  HttpCookie cookie;
+  cookie.name = "login";
+  cookie.value = "yes";
+  cookie.domain = "127.0.0.1";
+  EXPECT_TRUE(fetcher.AddCookie(cookie));
+
+  fetcher.Prefetch(site);
+  for (const auto& address : site) fetcher.Fetch(address);
+
+  for (const auto& request : server.Requests()) EXPECT_EQ(request.Header("Cookie"), "login=yes");
+}
+
+TEST(ParallelFetcherTest, HostKeys) {
+  EXPECT_EQ(HostKeyOf("http://Example.COM/a"), "http://example.com:80");
+  EXPECT_EQ(HostKeyOf("https://example.com"), "https://example.com:443");
+  EXPECT_EQ(HostKeyOf("http://user:pw@h:8080/x?y"), "http://h:8080");
+  EXPECT_EQ(HostKeyOf("http://[::1]:81/"), "http://[::1]:81");
+  EXPECT_EQ(HostKeyOf("www.example.com/x"), "http://www.example.com:80");
+}
+
+}  // namespace
+}  // namespace zandrel
