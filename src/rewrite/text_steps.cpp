@@ -13,7 +13,7 @@ size_t ValueEnd(std::string_view tag, size_t pos) {
     const size_t close = tag.find(tag[pos], pos + 1);
     return close == std::string_view::npos ? tag.size() : close + 1;
   }
-  while (pos < tag.size() && tag[pos] != ' ' && tag[pos] != '>') ++pos;
+  while (pos < tag.size() && !IsTagSpace(tag[pos]) && tag[pos] != '>') ++pos;
   return pos;
 }
 
@@ -23,6 +23,17 @@ std::string StripTag(std::string_view tag) {
   size_t pos = 0;
   while (pos < tag.size()) {
     if (!IsTagSpace(tag[pos])) {
+      // A quoted value is kept whole: the names inside it are text, not attributes.
+      if (tag[pos] == '=') {
+        size_t value = pos + 1;
+        while (value < tag.size() && IsTagSpace(tag[value])) ++value;
+        if (value < tag.size() && (tag[value] == '"' || tag[value] == '\'')) {
+          const size_t end = ValueEnd(tag, value);
+          out.append(tag.substr(pos, end - pos));
+          pos = end;
+          continue;
+        }
+      }
       out.push_back(tag[pos++]);
       continue;
     }
