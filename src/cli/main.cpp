@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
     handOver.useCapturedSource = true;
   }
 
+  if (!options.cookieFile.empty() && !ReadWholeFile(options.cookieFile)) {
+    std::cerr << "zandrel-cli: 无法读取 Cookie 文件 " << options.cookieFile << "\n";
+    return 2;
+  }
   CurlFetcherOptions fetchOptions;
   fetchOptions.cookieFile = options.cookieFile;
   std::unique_ptr<Fetcher> fetcher;

@@ -18,9 +18,12 @@ class RunFetcher : public Fetcher {
   FetchResult Fetch(const std::string& address) override;
   void Prefetch(const std::vector<std::string>& addresses) override;
 
-  // Any thread: every later Fetch fails at once with "已取消"; a transfer already running ends
-  // within the client's own time limits.
-  void Stop() { stopped_ = true; }
+  // Any thread: every later Fetch fails at once with "已取消", and transfers already running
+  // are cancelled.
+  void Stop() {
+    stopped_ = true;
+    parallel_.RequestCancel();
+  }
 
  private:
   std::atomic<bool> stopped_{false};

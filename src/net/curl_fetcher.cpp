@@ -332,7 +332,7 @@ FetchResult CurlFetcher::Fetch(const std::string& address) {
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
 
   if (code != CURLE_OK) {
-    // Nothing usable arrived; a partial body is dropped (S4: nothing is written for it).
+    // Nothing usable arrived; a partial body is dropped: nothing is written for it.
     if (transfer.tooLarge) {
       result.reason = kReasonTooLarge;
     } else if (cancelled_.load() && code == CURLE_ABORTED_BY_CALLBACK) {

@@ -1,6 +1,6 @@
-// The HTTP client: one GET per address on libcurl's easy interface (design.md "HTTP client", S4).
+// The HTTP client: one GET per address on libcurl's easy interface.
 //
-// Request form (spec.md, Platform interfaces): "GET <path> HTTP/1.0", the user agent
+// Request form: "GET <path> HTTP/1.0", the user agent
 // kHttpUserAgent, "Accept: */*", "Cache-Control: no-cache" and "Pragma: no-cache", no proxy (also
 // none from the environment), no Accept-Encoding (the body arrives as the server has it).
 // Redirects are followed (at most 10), TLS certificates and host names are verified, only http
@@ -16,7 +16,7 @@
 // FetchResult.ok is false when nothing could be fetched or the final status is >= 400. The body
 // is the whole body of the final response, also for a status >= 400 (the server's error page);
 // it is "" when the transfer itself failed (a partial body is dropped). FetchResult.reason is ""
-// when ok, else one of these short texts (UTF-8), shown in parentheses after the status line (S4):
+// when ok, else one of these short texts (UTF-8), shown in parentheses after the status line:
 //
 //   "HTTP 404"                  the final status, for any status >= 400
 //   "地址无效"                  empty or malformed address, or a scheme other than http/https

@@ -1,4 +1,4 @@
-// Overlapping downloads (design.md S10): a Fetcher that starts announced addresses early, several
+// Overlapping downloads: a Fetcher that starts announced addresses early, several
 // at once, on worker threads that each own a CurlFetcher (one easy handle per worker).
 //
 // - Prefetch(addresses) queues the addresses, in the given order, behind those queued before.
@@ -23,8 +23,8 @@
 // Cookies set by a server are kept by the worker that received them, so with jobs > 1 whether a
 // later request carries them depends on which worker makes it; given cookies go to every worker.
 //
-// Threads: Fetch, Prefetch, AddCookie and RequestCancel may be called from any thread. The destructor drops
-// the queue, cancels the running transfers and joins the workers.
+// Threads: Fetch, Prefetch, AddCookie and RequestCancel may be called from any thread. The
+// destructor drops the queue, cancels the running transfers and joins the workers.
 #pragma once
 
 #include <condition_variable>

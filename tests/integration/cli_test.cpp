@@ -56,6 +56,7 @@ TEST(Cli, UsageErrorsAndHelp) {
   EXPECT_EQ(RunCli({"--layout", "sideways", "http://x/"}, dir).exitCode, 2);
   EXPECT_EQ(RunCli({"--jobs", "0", "http://x/"}, dir).exitCode, 2);
   EXPECT_EQ(RunCli({"--bogus"}, dir).exitCode, 2);
+  EXPECT_EQ(RunCli({"--cookies", dir.Folder() + "missing.txt", "http://x/"}, dir).exitCode, 2);
   const CliResult help = RunCli({"--help"}, dir);
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--layout"), std::string::npos);

@@ -1,4 +1,4 @@
-// ParallelFetcher (S10): the same results as one at a time, each address fetched once, limits.
+// ParallelFetcher: the same results as one at a time, each address fetched once, limits.
 #include "net/parallel_fetcher.h"
 
 #include <gtest/gtest.h>
