@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -38,52 +39,131 @@ std::string Head(std::string_view extra = "") {
   return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n" + std::string(extra) + "\r\n";
 }
 
+// A server that misbehaves in one way, and the reason the fetch must fail with.
+struct HostileCase {
+  const char* name;
+  std::function<void(RawConnection&)> serve;
+  std::string reason;  // the reason, or its start when `prefixOnly`
+  bool prefixOnly = false;
+  long lowSpeedLimit = 1;  // bytes/s below which the transfer is aborted
+};
+
 // libcurl measures the speed over the last few seconds, so bytes that arrived before a stall
 // delay the abort: with the real limit (1 byte/s) a stall after one byte ends after about
 // 3 s here (after about 35 s with the 30 s of the program).
-TEST(HostileServerTest, StallInTheMiddleOfTheBodyTimesOut) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send(Head("Content-Length: 500\r\n") + "x");
-    connection.Wait(std::chrono::seconds(60));
-  });
-  CurlFetcher fetcher(ShortOptions());
+const HostileCase kHostileCases[] = {
+    {"StallInTheMiddleOfTheBody",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Send(Head("Content-Length: 500\r\n") + "x");
+       c.Wait(std::chrono::seconds(60));
+     },
+     "超时"},
+    // 100 bytes, then nothing: below 1000 bytes/s at once.
+    {"StallWithoutContentLength",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Send(Head() + std::string(100, 'x'));
+       c.Wait(std::chrono::seconds(60));
+     },
+     "超时", false, 1000},
+    {"NeverAnswering",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Wait(std::chrono::seconds(60));
+     },
+     "超时"},
+    {"ResetInTheMiddleOfTheBody",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Send(Head("Content-Length: 500\r\n") + std::string(100, 'x'));
+       c.Wait(std::chrono::milliseconds(100));
+       c.Reset();
+     },
+     "连接中断：", true},
+    {"ResetBeforeAnswering",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Reset();
+     },
+     "连接中断：", true},
+    {"CloseWithoutAnswer",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Close();
+     },
+     "连接中断：", true},
+    {"BodyShorterThanContentLength",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Send(Head("Content-Length: 100\r\n") + "only ten..");
+       c.Close();
+     },
+     "连接中断：", true},
+    {"UnfinishedChunkedBody",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Send(Head("Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n");
+       c.Close();
+     },
+     "", true},
+    {"GarbageInsteadOfHttp",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Send("SSH-2.0-OpenSSH_9.2\r\nwhatever\r\n\r\n");
+       c.Close();
+     },
+     "服务器应答无效：", true},
+    {"BodyOverTheCapWithContentLength",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Send(Head("Content-Length: 5000\r\n") + std::string(5000, 'x'));
+     },
+     "文件超过大小上限"},
+    // An endless body: the fetcher must stop it at the cap, not wait for the end.
+    {"BodyOverTheCapWithoutContentLength",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Send(Head());
+       const std::string block(512, 'x');
+       while (c.Send(block)) {
+       }
+     },
+     "文件超过大小上限"},
+    {"ChunkedBodyOverTheCap",
+     [](RawConnection& c) {
+       c.ReadRequestHead();
+       c.Send(Head("Transfer-Encoding: chunked\r\n"));
+       const std::string chunk = "200\r\n" + std::string(512, 'x') + "\r\n";
+       while (c.Send(chunk)) {
+       }
+     },
+     "文件超过大小上限"},
+};
 
-  const FetchResult result = fetcher.Fetch(server.Url("/stall.css"));
+class HostileServerCase : public ::testing::TestWithParam<HostileCase> {};
 
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "超时");
-  EXPECT_EQ(result.body, "");
-}
-
-TEST(HostileServerTest, StallWithoutContentLengthTimesOut) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send(Head() + std::string(100, 'x'));
-    connection.Wait(std::chrono::seconds(60));
-  });
+TEST_P(HostileServerCase, FailsWithItsReasonAndNoBody) {
+  const HostileCase& hostile = GetParam();
+  RawServer server(hostile.serve);
   CurlFetcherOptions options = ShortOptions();
-  options.lowSpeedLimit = 1000;  // 100 bytes, then nothing: below 1000 bytes/s at once
+  options.lowSpeedLimit = hostile.lowSpeedLimit;
   CurlFetcher fetcher(options);
 
-  const FetchResult result = fetcher.Fetch(server.Url("/stall.css"));
+  const FetchResult result = fetcher.Fetch(server.Url("/hostile.css"));
 
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "超时");
+  EXPECT_EQ(result.body, "");
+  EXPECT_FALSE(result.reason.empty());
+  if (hostile.prefixOnly) {
+    EXPECT_TRUE(StartsWith(result.reason, hostile.reason)) << result.reason;
+  } else {
+    EXPECT_EQ(result.reason, hostile.reason);
+  }
 }
 
-TEST(HostileServerTest, NeverAnsweringTimesOut) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Wait(std::chrono::seconds(60));
-  });
-  CurlFetcher fetcher(ShortOptions());
-
-  const FetchResult result = fetcher.Fetch(server.Url("/silent.gif"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "超时");
-}
+INSTANTIATE_TEST_SUITE_P(Servers, HostileServerCase, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostileServerTest, SlowAnswerWithinTheLimitsSucceeds) {
   RawServer server([](RawConnection& connection) {
@@ -100,91 +180,6 @@ TEST(HostileServerTest, SlowAnswerWithinTheLimitsSucceeds) {
 
   EXPECT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(result.body, "slow");
-}
-
-TEST(HostileServerTest, ResetInTheMiddleOfTheBodyFails) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send(Head("Content-Length: 500\r\n") + std::string(100, 'x'));
-    connection.Wait(std::chrono::milliseconds(100));
-    connection.Reset();
-  });
-  CurlFetcher fetcher(ShortOptions());
-
-  const FetchResult result = fetcher.Fetch(server.Url("/reset.css"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(StartsWith(result.reason, "连接中断：")) << result.reason;
-  EXPECT_EQ(result.body, "");
-}
-
-TEST(HostileServerTest, ResetBeforeAnsweringFails) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Reset();
-  });
-  CurlFetcher fetcher(ShortOptions());
-
-  const FetchResult result = fetcher.Fetch(server.Url("/reset.css"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(StartsWith(result.reason, "连接中断：")) << result.reason;
-}
-
-TEST(HostileServerTest, CloseWithoutAnswerFails) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Close();
-  });
-  CurlFetcher fetcher(ShortOptions());
-
-  const FetchResult result = fetcher.Fetch(server.Url("/nothing.css"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(StartsWith(result.reason, "连接中断：")) << result.reason;
-}
-
-TEST(HostileServerTest, BodyShorterThanContentLengthFails) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send(Head("Content-Length: 100\r\n") + "only ten..");
-    connection.Close();
-  });
-  CurlFetcher fetcher(ShortOptions());
-
-  const FetchResult result = fetcher.Fetch(server.Url("/short.js"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(StartsWith(result.reason, "连接中断：")) << result.reason;
-  EXPECT_EQ(result.body, "");
-}
-
-TEST(HostileServerTest, UnfinishedChunkedBodyFails) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send(Head("Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n");
-    connection.Close();
-  });
-  CurlFetcher fetcher(ShortOptions());
-
-  const FetchResult result = fetcher.Fetch(server.Url("/chunked.js"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.reason, "");
-}
-
-TEST(HostileServerTest, GarbageInsteadOfHttpFails) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send("SSH-2.0-OpenSSH_9.2\r\nwhatever\r\n\r\n");
-    connection.Close();
-  });
-  CurlFetcher fetcher(ShortOptions());
-
-  const FetchResult result = fetcher.Fetch(server.Url("/garbage"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(StartsWith(result.reason, "服务器应答无效：")) << result.reason;
 }
 
 TEST(HostileServerTest, PlainHttpOnAnHttpsAddressIsATlsFailure) {
@@ -213,54 +208,6 @@ TEST(HostileServerTest, RedirectLoopFails) {
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.reason, "重定向次数过多");
   EXPECT_EQ(server.Requests().size(), 11u);  // the first request and 10 redirects followed
-}
-
-TEST(HostileServerTest, BodyOverTheCapWithContentLengthFails) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send(Head("Content-Length: 5000\r\n") + std::string(5000, 'x'));
-  });
-  CurlFetcher fetcher(ShortOptions());
-
-  const FetchResult result = fetcher.Fetch(server.Url("/big.gif"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "文件超过大小上限");
-  EXPECT_EQ(result.body, "");
-}
-
-TEST(HostileServerTest, BodyOverTheCapWithoutContentLengthFails) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send(Head());
-    // An endless body: the fetcher must stop it at the cap, not wait for the end.
-    const std::string block(512, 'x');
-    while (connection.Send(block)) {
-    }
-  });
-  CurlFetcher fetcher(ShortOptions());
-
-  const FetchResult result = fetcher.Fetch(server.Url("/endless.gif"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "文件超过大小上限");
-  EXPECT_EQ(result.body, "");
-}
-
-TEST(HostileServerTest, ChunkedBodyOverTheCapFails) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send(Head("Transfer-Encoding: chunked\r\n"));
-    const std::string chunk = "200\r\n" + std::string(512, 'x') + "\r\n";
-    while (connection.Send(chunk)) {
-    }
-  });
-  CurlFetcher fetcher(ShortOptions());
-
-  const FetchResult result = fetcher.Fetch(server.Url("/endless.css"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "文件超过大小上限");
 }
 
 TEST(HostileServerTest, BodyExactlyAtTheCapIsAccepted) {
