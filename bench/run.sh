@@ -1,0 +1,299 @@
+#!/usr/bin/env bash
+# Speed and memory of zandrel-cli next to GNU Wget (--page-requisites --convert-links), in one run:
+#   1. the bench site (68 files: stylesheets with a three-deep @import chain and the images they
+#      name, web fonts, scripts that name a stylesheet and images, a Flash banner), served on
+#      127.0.0.1 with a fixed delay per request (20 ms and 50 ms); zandrel-cli --jobs 1,
+#      zandrel-cli with its default jobs and wget, each run 5 times into fresh folders;
+#   2. the large page (about 2 MB, 5,000 references of every kind, 3,900 distinct files), served
+#      by nginx without delay; zandrel-cli and wget, 3 runs each, and the files each one saved;
+#   3. scan_bench: the page scanners and the page rewriting on that large page, in memory.
+# Prints medians, ratios to wget and peak memory (/usr/bin/time %M), then the verdicts.
+#
+#   bench/run.sh
+# Settings (environment): BENCH_BUILD (build folder, default build-bench), BENCH_SITE_RUNS (5),
+# BENCH_BIG_RUNS (3), BENCH_DELAYS ("20 50"), BENCH_SCAN_ROUNDS (3), BENCH_KEEP=1 keeps the
+# temporary folder with every saved copy and log.
+set -euo pipefail
+export LC_ALL=C
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BENCH_BUILD:-$root/build-bench}"
+site_runs="${BENCH_SITE_RUNS:-5}"
+big_runs="${BENCH_BIG_RUNS:-3}"
+delays="${BENCH_DELAYS:-20 50}"
+scan_rounds="${BENCH_SCAN_ROUNDS:-3}"
+server_seconds=1500 # every server stops by itself after this long
+
+say() { printf '%s\n' "$*" >&2; }
+die() {
+  say "bench: $*"
+  exit 1
+}
+
+# --- Tools -------------------------------------------------------------------------------------
+apt_install() {
+  say "bench: installing $*"
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null
+  elif command -v sudo >/dev/null; then
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null
+  else
+    die "missing packages ($*) and no way to install them (not root, no sudo)"
+  fi
+}
+missing=()
+command -v wget >/dev/null || missing+=(wget)
+command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || missing+=(nginx)
+[ -x /usr/bin/time ] || missing+=(time)
+command -v cmake >/dev/null || missing+=(cmake)
+command -v ninja >/dev/null || missing+=(ninja-build)
+command -v c++ >/dev/null || missing+=(g++)
+command -v pkg-config >/dev/null || missing+=(pkg-config)
+pkg-config --exists cpp-httplib 2>/dev/null || missing+=(libcpp-httplib-dev)
+pkg-config --exists libcurl 2>/dev/null || missing+=(libcurl4-openssl-dev)
+[ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+if [ ${#missing[@]} -gt 0 ]; then apt_install "${missing[@]}"; fi
+nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+
+# --- Temporary folder, servers and build ----------------------------------------------------
+work="$(mktemp -d "${TMPDIR:-/tmp}/zandrel-bench.XXXXXX")"
+chmod 755 "$work" # nginx workers may run as another user
+server_pid=""
+nginx_pid=""
+stop_servers() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  server_pid=""
+  nginx_pid=""
+}
+cleanup() {
+  stop_servers
+  if [ "${BENCH_KEEP:-0}" = 1 ]; then say "bench: kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+say "bench: building (Release) in $build"
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANDREL_BUILD_GUI=OFF &&
+  ninja -C "$build" -j2 zandrel-cli site_gen delay_server scan_bench; } >"$work/build.log" 2>&1; then
+  tail -n 30 "$work/build.log" >&2
+  die "build failed"
+fi
+cli="$build/zandrel-cli"
+
+"$build/bench/site_gen" "$work/www" >"$work/sites.txt"
+
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# delay_server on a free port with DELAY ms per request; sets server_port and server_log.
+start_delay_server() {
+  local delay=$1 portfile="$work/delay-$1.port"
+  server_log="$work/delay-$1.log"
+  : >"$server_log"
+  rm -f "$portfile"
+  "$build/bench/delay_server" "$work/www" "$portfile" "$delay" "$server_seconds" "$server_log" &
+  server_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$portfile" ] && break
+    sleep 0.05
+  done
+  [ -s "$portfile" ] || die "delay_server did not start"
+  server_port="$(cat "$portfile")"
+}
+
+# nginx as the current user on a free port of 127.0.0.1; sets nginx_port and nginx_log.
+start_nginx() {
+  local dir="$work/nginx" user_line="" port
+  mkdir -p "$dir/tmp"
+  nginx_log="$dir/access.log"
+  if [ "$(id -u)" -eq 0 ]; then
+    if id www-data >/dev/null 2>&1; then user_line="user www-data;"; else user_line="user nobody nogroup;"; fi
+  fi
+  for _ in $(seq 20); do
+    port=$((20000 + RANDOM % 40000))
+    port_open "$port" && continue
+    cat >"$dir/nginx.conf" <<EOF
+$user_line
+daemon off;
+worker_processes 1;
+pid $dir/nginx.pid;
+error_log $dir/error.log;
+events { worker_connections 4096; }
+http {
+  types { text/html html; text/css css; application/javascript js; image/png png;
+          image/gif gif; image/jpeg jpg; application/x-shockwave-flash swf; font/woff woff; }
+  default_type application/octet-stream;
+  log_format bench '\$uri \$status';
+  access_log $nginx_log bench;
+  client_body_temp_path $dir/tmp/body;
+  proxy_temp_path $dir/tmp/proxy;
+  fastcgi_temp_path $dir/tmp/fastcgi;
+  uwsgi_temp_path $dir/tmp/uwsgi;
+  scgi_temp_path $dir/tmp/scgi;
+  sendfile on;
+  keepalive_requests 100000;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+  }
+}
+EOF
+    : >"$nginx_log"
+    timeout "$server_seconds" "$nginx_bin" -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" &
+    nginx_pid=$!
+    for _ in $(seq 100); do
+      port_open "$port" && break
+      kill -0 "$nginx_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    if kill -0 "$nginx_pid" 2>/dev/null && port_open "$port"; then
+      nginx_port=$port
+      return 0
+    fi
+    wait "$nginx_pid" 2>/dev/null || true
+    nginx_pid=""
+  done
+  cat "$dir/error.log" >&2 || true
+  die "nginx did not start"
+}
+
+# --- Measuring ---------------------------------------------------------------------------------
+# run_tool TOOL URL DIR: one download of URL into the fresh folder DIR; prints "ms peak_kb status".
+run_tool() {
+  local tool=$1 url=$2 dir=$3 start end status=0
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  start=$(date +%s%N)
+  case $tool in
+    z1) /usr/bin/time -f %M -o "$dir.time" "$cli" --jobs 1 -o "$dir/index.html" "$url" >"$dir.log" 2>&1 || status=$? ;;
+    zd) /usr/bin/time -f %M -o "$dir.time" "$cli" -o "$dir/index.html" "$url" >"$dir.log" 2>&1 || status=$? ;;
+    wg) /usr/bin/time -f %M -o "$dir.time" wget -q --page-requisites --convert-links -e robots=off \
+      -P "$dir" "$url" >"$dir.log" 2>&1 || status=$? ;;
+  esac
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000000)) $(tail -n 1 "$dir.time") $status"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+maximum() { sort -n | tail -n 1; }
+tool_name() {
+  case $1 in
+    z1) echo "zandrel-cli --jobs 1" ;;
+    zd) echo "zandrel-cli (8 jobs)" ;;
+    wg) echo "wget -p -k" ;;
+  esac
+}
+
+# measure LABEL URL LOG RUNS TOOLS...: RUNS rounds, the tools in turn in every round, each into
+# a fresh folder; results in $work/LABEL-TOOL.txt ("ms peak_kb status requests files" a line).
+measure() {
+  local label=$1 url=$2 log=$3 runs=$4 round tool before after dir
+  shift 4
+  for round in $(seq "$runs"); do
+    for tool in "$@"; do
+      dir="$work/out/$label-$tool-$round"
+      before=$(wc -l <"$log")
+      read -r ms kb status < <(run_tool "$tool" "$url" "$dir")
+      sleep 0.2 # the server logs a request after answering it
+      after=$(wc -l <"$log")
+      [ "$status" = 0 ] || say "bench: $(tool_name "$tool") exited with $status ($dir.log)"
+      sed -n "$((before + 1)),${after}p" "$log" >"$dir.requests"
+      echo "$ms $kb $status $((after - before)) $(find "$dir" -type f | wc -l)" >>"$work/$label-$tool.txt"
+      say "  $label round $round: $(tool_name "$tool"): ${ms} ms, $((kb / 1024)) MB"
+    done
+  done
+}
+
+col() { awk -v c="$1" '{ print $c }' "$2"; }
+
+# table LABEL TITLE TOOLS...: medians, ratio to wget, peak memory, requests and files saved.
+table() {
+  local label=$1 title=$2 tool file wget_ms
+  shift 2
+  wget_ms=$(col 1 "$work/$label-wg.txt" | median)
+  printf '\n%s\n' "$title"
+  printf '  %-22s %10s %9s %11s %9s %7s\n' "tool" "median s" "vs wget" "peak MB" "requests" "files"
+  for tool in "$@"; do
+    file="$work/$label-$tool.txt"
+    awk -v name="$(tool_name "$tool")" -v ms="$(col 1 "$file" | median)" -v w="$wget_ms" \
+      -v kb="$(col 2 "$file" | maximum)" -v req="$(col 4 "$file" | median)" \
+      -v files="$(col 5 "$file" | median)" \
+      'BEGIN { printf "  %-22s %10.3f %8.2fx %11.1f %9d %7d\n", name, ms / 1000, ms / w, kb / 1024, req, files }'
+  done
+}
+
+# --- 1. The bench site with delays -------------------------------------------------------------
+say "bench: $(head -n 1 "$work/sites.txt")"
+for delay in $delays; do
+  start_delay_server "$delay"
+  url="http://127.0.0.1:$server_port/site/index.html"
+  say "bench: bench site, $delay ms per request, $site_runs runs each"
+  # One unmeasured round: the programs and the served files are in the page cache after it.
+  for tool in z1 zd wg; do run_tool "$tool" "$url" "$work/out/warm-$tool" >/dev/null; done
+  measure "site$delay" "$url" "$server_log" "$site_runs" z1 zd wg
+  stop_servers
+done
+
+# --- 2. The large page with nginx --------------------------------------------------------------
+say "bench: $(tail -n 1 "$work/sites.txt")"
+start_nginx
+big_url="http://127.0.0.1:$nginx_port/big/index.html"
+say "bench: large page, nginx without delay, $big_runs runs each"
+measure big "$big_url" "$nginx_log" "$big_runs" zd wg
+stop_servers
+
+# The files each tool saved (last run), by name; wget keeps a query in its file names.
+z_dir="$work/out/big-zd-$big_runs"
+w_dir="$work/out/big-wg-$big_runs"
+find "$z_dir" -type f -printf '%f\n' | sort -u >"$work/big-zd.names"
+find "$w_dir" -type f -printf '%f\n' | sed 's/?.*//' | sort -u >"$work/big-wg.names"
+comm -13 "$work/big-zd.names" "$work/big-wg.names" >"$work/big-missing.names"
+comm -23 "$work/big-zd.names" "$work/big-wg.names" >"$work/big-extra.names"
+# The addresses each tool fetched (last run), from the server's log.
+awk '{ print $1 }' "$z_dir.requests" | sort -u >"$work/big-zd.urls"
+awk '{ print $1 }' "$w_dir.requests" | sort -u >"$work/big-wg.urls"
+comm -13 "$work/big-zd.urls" "$work/big-wg.urls" >"$work/big-missing.urls"
+failed_requests=$(cat "$z_dir.requests" "$w_dir.requests" | awk '$2 >= 400' | wc -l)
+
+# --- 3. Scanning and rewriting the large page in memory ----------------------------------------
+say "bench: scan_bench ($scan_rounds rounds)"
+"$build/bench/scan_bench" "$scan_rounds" >"$work/scan.txt"
+
+# --- Report ------------------------------------------------------------------------------------
+echo "Zandrel benchmark: $(nproc) cores, $(wget --version | head -n 1 | awk '{ print $1, $2, $3 }'), $("$nginx_bin" -v 2>&1 | sed 's/.*: //')"
+echo "bench site: $(head -n 1 "$work/sites.txt" | sed 's/^site: //')"
+for delay in $delays; do
+  table "site$delay" "Bench site, $delay ms per request, median of $site_runs runs:" z1 zd wg
+done
+table big "Large page, nginx, no delay, median of $big_runs runs ($(tail -n 1 "$work/sites.txt" | sed 's/^big: //')):" zd wg
+echo
+echo "Large page, saved files (last run): zandrel-cli $(wc -l <"$work/big-zd.names") names, wget $(wc -l <"$work/big-wg.names") names;"
+echo "  saved by wget but not by zandrel-cli: $(wc -l <"$work/big-missing.names")$(head -n 5 "$work/big-missing.names" | tr '\n' ' ' | sed 's/^./ (&/; s/ $/)/')"
+echo "  saved by zandrel-cli but not by wget: $(wc -l <"$work/big-extra.names")"
+echo "  addresses fetched by wget but not by zandrel-cli: $(wc -l <"$work/big-missing.urls"); failed requests (status >= 400): $failed_requests"
+echo
+echo "scan_bench:"
+sed 's/^/  /' "$work/scan.txt"
+
+# --- Verdicts ----------------------------------------------------------------------------------
+verdict() { if [ "$1" = 1 ]; then echo "  PASS  $2"; else echo "  FAIL  $2"; fi; }
+echo
+echo "Targets:"
+last_delay="${delays##* }"
+if [ -f "$work/site50-zd.txt" ]; then
+  zd=$(col 1 "$work/site50-zd.txt" | median)
+  wg=$(col 1 "$work/site50-wg.txt" | median)
+  verdict "$(awk -v a="$zd" -v b="$wg" 'BEGIN { print (a * 3 <= b) ? 1 : 0 }')" \
+    "bench site, 50 ms: zandrel-cli (8 jobs) at most 1/3 of wget's time ($(awk -v a="$zd" -v b="$wg" 'BEGIN { printf "%.2f", a / b }') of it)"
+else
+  echo "  (no 50 ms run; BENCH_DELAYS=\"$delays\", last $last_delay)"
+fi
+zd=$(col 1 "$work/big-zd.txt" | median)
+wg=$(col 1 "$work/big-wg.txt" | median)
+verdict "$(awk -v a="$zd" -v b="$wg" 'BEGIN { print (a <= b) ? 1 : 0 }')" \
+  "large page: zandrel-cli no slower than wget ($(awk -v a="$zd" -v b="$wg" 'BEGIN { printf "%.2f s vs %.2f s", a / 1000, b / 1000 }'))"
+kb=$(col 2 "$work/big-zd.txt" | maximum)
+verdict "$(awk -v k="$kb" 'BEGIN { print (k < 50 * 1024) ? 1 : 0 }')" \
+  "large page: zandrel-cli peaks under 50 MB ($(awk -v k="$kb" 'BEGIN { printf "%.1f MB", k / 1024 }'))"
+verdict "$([ -s "$work/big-missing.names" ] || [ -s "$work/big-missing.urls" ] && echo 0 || echo 1)" \
+  "large page: zandrel-cli saves every file wget saves"

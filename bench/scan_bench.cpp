@@ -1,0 +1,140 @@
+// Times the scanning and the rewriting of the large generated page (about 2 MB, 5,000
+// references of every kind, 1,000 of them repeats), step by step, the way one run does them:
+//   scan_bench [ROUNDS]     (default 5; every step's median and fastest time are printed)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/grab_job.h"
+#include "paths/address.h"
+#include "paths/local_path.h"
+#include "pipeline/run_state.h"
+#include "rewrite/replacement_pass.h"
+#include "scan/block_walk.h"
+#include "scan/scanners.h"
+#include "site/big_page.h"
+
+namespace {
+
+using namespace zandrel;
+using Clock = std::chrono::steady_clock;
+
+struct Step {
+  const char* name;
+  std::vector<double> ms;
+  size_t found = 0;  // what the step found or made, for the line
+};
+
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const bench::BigPage big = bench::MakeBigPage(false);
+
+  GrabJob job;
+  job.pageAddress = "http://127.0.0.1:8080/big/index.html";
+  job.pageSavePath = "index.html";
+  job.saveFolder = "";
+  job.pageDirectoryAddress = "http://127.0.0.1:8080/big/";
+  job.layout = SaveLayout::ByFileType;
+
+  enum { kComments, kBase, kLinks, kScripts, kImages, kBackgrounds, kFlash, kEntries, kReplace };
+  std::vector<Step> steps = {{"comments removed", {}}, {"ScanBaseAddress", {}},
+                             {"ScanStylesheets", {}},  {"ScanScripts", {}},
+                             {"ScanImages", {}},       {"ScanPageBackgrounds", {}},
+                             {"ScanFlashMovies", {}},  {"local references made", {}},
+                             {"ApplyReplacements", {}}};
+  std::vector<double> totals;
+  size_t addresses = 0, rewrittenBytes = 0;
+
+  for (int round = 0; round < rounds; ++round) {
+    RunState state;
+    ScanContext scan{job, state};
+    ResourceList stylesheets, scripts, images, backgrounds, movies;
+    std::string page;
+    std::vector<Replacement> entries;
+    std::string rewritten;
+
+    auto time = [&](int step, const std::function<size_t()>& work) {
+      const Clock::time_point start = Clock::now();
+      const size_t found = work();
+      steps[step].ms.push_back(Milliseconds(Clock::now() - start));
+      steps[step].found = found;
+    };
+    const Clock::time_point start = Clock::now();
+    time(kComments, [&] {
+      page = TakeBlocks(big.html, "<!--", "-->", state.stepping).rest;
+      return page.size();
+    });
+    time(kBase, [&] { return ScanBaseAddress(page, state.stepping).size(); });
+    time(kLinks, [&] {
+      ScanStylesheets(page, stylesheets, scan);
+      return stylesheets.size();
+    });
+    time(kScripts, [&] {
+      ScanScripts(page, scripts, scan);
+      return scripts.size();
+    });
+    time(kImages, [&] {
+      ScanImages(page, images, scan);
+      return images.size();
+    });
+    time(kBackgrounds, [&] {
+      ScanPageBackgrounds(page, backgrounds, scan);
+      return backgrounds.size();
+    });
+    time(kFlash, [&] {
+      ScanFlashMovies(page, movies, scan);
+      return movies.size();
+    });
+    time(kEntries, [&] {
+      // As the page rewriting makes them: resolved against the page, then the local path.
+      const AddressContext addresses{job.pageDirectoryAddress, state.baseAddress, state.stepping};
+      for (const std::string& raw : state.pageRawRefs) {
+        const std::string address = ResolveAddress(raw, "", addresses);
+        entries.push_back({raw, ToForwardSlashes(LocalPath(address, job, state), state.stepping)});
+      }
+      return entries.size();
+    });
+    time(kReplace, [&] {
+      rewritten = ApplyReplacements(big.html, entries, state.stepping);
+      return rewritten.size();
+    });
+    totals.push_back(Milliseconds(Clock::now() - start));
+    addresses =
+        stylesheets.size() + scripts.size() + images.size() + backgrounds.size() + movies.size();
+    rewrittenBytes = rewritten.size();
+  }
+
+  const bench::ReferenceCounts& w = big.written;
+  const bench::ReferenceCounts& r = big.repeated;
+  std::printf("page: %zu bytes, %d references (%d repeats) of every page scanner\n",
+              big.html.size(), w.Total(), r.Total());
+  std::printf(
+      "expected addresses: %d stylesheets, %d scripts, %d images, %d backgrounds, %d Flash\n",
+      w.links + w.imports - r.links - r.imports, w.scripts - r.scripts,
+      w.imgs + w.images - r.imgs - r.images,
+      w.backgrounds + w.styleUrls - r.backgrounds - r.styleUrls, w.flashSrcs + w.flashValues);
+  std::printf("%d rounds; milliseconds per step (median, fastest):\n", rounds);
+  for (const Step& step : steps)
+    std::printf("  %-24s %9.2f %9.2f   (%zu)\n", step.name, Median(step.ms),
+                *std::min_element(step.ms.begin(), step.ms.end()), step.found);
+  std::printf("  %-24s %9.2f %9.2f\n", "all steps", Median(totals),
+              *std::min_element(totals.begin(), totals.end()));
+  std::printf("addresses found: %zu; rewritten page: %zu bytes\n", addresses, rewrittenBytes);
+  return 0;
+}
