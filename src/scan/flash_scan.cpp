@@ -1,26 +1,15 @@
 #include "scan/cut.h"
+#include "scan/movie_tag_walk.h"
 #include "scan/scanners.h"
 
 namespace zandrel {
 namespace {
 
-// Phase 1: the tag text around each ".swf" (from after its "<" up to its ">"), every copy of
-// it removed from the working copy, until no ".swf" is left.
+// Phase 1: the tag texts around each ".swf", with unquoted values quoted, gathered without
+// spaces.
 std::string GatherMovieTags(std::string_view pageText, Stepping mode) {
-  std::string work(pageText);
   std::string gathered;
-  while (true) {
-    const long s = FindText(work, ".swf", 1, true, mode);
-    if (s == -1) break;
-    const std::string_view before = std::string_view(work).substr(0, static_cast<size_t>(s - 1));
-    const long lt = FindLastText(before, "<", true, mode);
-    const std::string_view after =
-        lt == -1 ? std::string_view(work) : std::string_view(work).substr(static_cast<size_t>(lt));
-    std::string tag = TextBetween(after, "", ">", true, false, mode);
-    std::string shorter = ReplaceText(work, tag, "", kAll, false, mode);
-    // A "<" with no ">" after it removes nothing: the scan ends there.
-    if (shorter.size() == work.size()) break;
-    work = std::move(shorter);
+  for (std::string tag : MovieTagsOf(pageText, mode)) {
     tag = ReplaceText(tag, "'", "\"", kAll, false, mode);
     if (FindText(RemoveSpaces(tag, mode), "src=", 1, true, mode) == -1)
       tag = QuoteUnquotedValue(std::move(tag), "value=", 10, mode);
