@@ -19,6 +19,9 @@ class Fetcher {
   virtual FetchResult Fetch(const std::string& address) = 0;
   // Addresses the run will ask for soon, in the order it will ask; a fetcher may start them early.
   virtual void Prefetch(const std::vector<std::string>& addresses) { (void)addresses; }
+  // Addresses the run may ask for (found by looking ahead); a fetcher may start them when it
+  // has room, and keeps the results only as long as it likes.
+  virtual void Hint(const std::vector<std::string>& addresses) { (void)addresses; }
 };
 
 }  // namespace zandrel

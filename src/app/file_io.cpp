@@ -17,19 +17,26 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* exists) 
   if (!present || !S_ISREG(info.st_mode)) return std::nullopt;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string bytes;
-  bytes.resize(static_cast<size_t>(info.st_size));
+  // Read the size the file had, then whatever it grew by since.
+  std::string bytes(static_cast<size_t>(info.st_size), '\0');
   size_t done = 0;
+  char more[65536];
   while (true) {
-    if (done == bytes.size()) bytes.resize(bytes.size() + 65536);
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    const bool intoBytes = done < bytes.size();
+    const ssize_t n = intoBytes ? ::read(fd, bytes.data() + done, bytes.size() - done)
+                                : ::read(fd, more, sizeof more);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
-    done += static_cast<size_t>(n);
+    if (intoBytes) {
+      done += static_cast<size_t>(n);
+    } else {
+      bytes.append(more, static_cast<size_t>(n));
+      done = bytes.size();
+    }
   }
   ::close(fd);
   bytes.resize(done);

@@ -17,6 +17,7 @@ class RunFetcher : public Fetcher {
 
   FetchResult Fetch(const std::string& address) override;
   void Prefetch(const std::vector<std::string>& addresses) override;
+  void Hint(const std::vector<std::string>& addresses) override;
 
   // Any thread: every later Fetch fails at once with "已取消", and transfers already running
   // are cancelled.

@@ -1,6 +1,7 @@
 #include "net/parallel_fetcher.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace zandrel {
 namespace {
@@ -14,6 +15,42 @@ std::string Lowered(std::string_view text) {
 }
 
 }  // namespace
+
+std::string RequestKeyOf(std::string_view address) {
+  const size_t schemeEnd = address.find("://");
+  const size_t pathStart =
+      schemeEnd == std::string_view::npos ? 0 : address.find('/', schemeEnd + 3);
+  if (pathStart == std::string_view::npos) return std::string(address);
+  const size_t pathEnd = std::min(address.find_first_of("?#", pathStart), address.size());
+  const std::string_view path = address.substr(pathStart, pathEnd - pathStart);
+  if (path.find("/.") == std::string_view::npos) return std::string(address);
+  // The dot segments resolved as the request will send them.
+  std::vector<std::string_view> segments;
+  size_t pos = 1;
+  while (true) {
+    const size_t slash = path.find('/', pos);
+    const std::string_view segment =
+        path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+    const bool last = slash == std::string_view::npos;
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+      if (last) segments.push_back("");
+    } else if (segment == ".") {
+      if (last) segments.push_back("");
+    } else {
+      segments.push_back(segment);
+    }
+    if (last) break;
+    pos = slash + 1;
+  }
+  std::string key(address.substr(0, pathStart));
+  for (std::string_view segment : segments) {
+    key += '/';
+    key += segment;
+  }
+  key += address.substr(pathEnd);
+  return key;
+}
 
 std::string HostKeyOf(std::string_view address) {
   std::string scheme = "http";
@@ -102,7 +139,7 @@ ParallelFetcher::Held ParallelFetcher::HeldBytes() const {
 }
 
 ParallelFetcher::Entry& ParallelFetcher::EntryFor(const std::string& address) {
-  auto [it, inserted] = entries_.try_emplace(address);
+  auto [it, inserted] = entries_.try_emplace(RequestKeyOf(address));
   Entry& entry = it->second;
   if (inserted) {
     entry.address = &it->first;
@@ -126,6 +163,21 @@ void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) {
       } else if (entry.state == State::Done) {
         Settle(entry);
       }
+    }
+  }
+  workAvailable_.notify_all();
+}
+
+void ParallelFetcher::Hint(const std::vector<std::string>& addresses) {
+  if (direct_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || cancelled_) return;
+    for (const std::string& address : addresses) {
+      Entry& entry = EntryFor(address);
+      if (entry.state != State::Dropped) continue;
+      entry.state = State::Queued;
+      queue_.push_back(&entry);
     }
   }
   workAvailable_.notify_all();

@@ -7,6 +7,8 @@
 // - Fetch(address) returns the result: at once when it is held, after waiting when it is in
 //   flight; a queued address moves to the front of the queue, and an address that was never
 //   queued is queued at the front, so what the run waits for always starts next.
+// - Hint(addresses) queues addresses that may be asked for later, behind the others, without
+//   holding their results for a Fetch: they go to the reuse store when they arrive.
 // - Within one fetcher an address is fetched from the network at most once, as long as its
 //   bytes are still held (see below); every Fetch of it returns the same result.
 // - jobs == 1 is exactly the one-at-a-time CurlFetcher: no threads, Prefetch does nothing, every
@@ -62,6 +64,8 @@ class ParallelFetcher : public Fetcher {
 
   FetchResult Fetch(const std::string& address) override;
   void Prefetch(const std::vector<std::string>& addresses) override;
+  // Queued like Prefetch, but owed to nobody: the result goes straight to the reuse store.
+  void Hint(const std::vector<std::string>& addresses) override;
 
   // Passed on to every worker's CurlFetcher (see CurlFetcher::AddCookie).
   bool AddCookie(const HttpCookie& cookie);
@@ -121,6 +125,10 @@ class ParallelFetcher : public Fetcher {
   std::uint64_t owedBytes_ = 0;
   std::uint64_t reuseBytes_ = 0;
 };
+
+// The address with the "./" and "../" segments of its path resolved, as the request sends it: the
+// key under which a result is kept, so "/css/../img/a.gif" and "/img/a.gif" are fetched once.
+std::string RequestKeyOf(std::string_view address);
 
 // "scheme://host:port" of an address, lower-cased, with the default port filled in; the key of
 // the per-host limit.

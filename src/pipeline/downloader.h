@@ -33,6 +33,8 @@ class Downloader {
 
   // Addresses that will be downloaded soon, in order.
   void Prefetch(const std::vector<std::string>& addresses);
+  // Addresses that may be downloaded later.
+  void Hint(const std::vector<std::string>& addresses);
 
  private:
   RunContext& run_;

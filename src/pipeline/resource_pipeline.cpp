@@ -39,6 +39,31 @@ std::string BaseAddressOf(RunContext& run, std::string_view pageText) {
   return ResolveAddress(base, "", {run.job.pageDirectoryAddress, "", mode});
 }
 
+// Lets the fetcher start on the files a stylesheet names as soon as its text is in hand. The
+// addresses come from the stylesheet scans run on a scratch run state; the real scans run later,
+// in their order, and decide what is downloaded.
+void HintStylesheetFiles(RunContext& run, Downloader& downloader, std::string_view text,
+                         const std::string& address) {
+  if (text.empty()) return;
+  RunState scratch;
+  scratch.Reset(run.state.stepping);
+  scratch.baseAddress = run.state.baseAddress;
+  ScanContext lookahead{run.job, scratch};
+  ResourceList found;
+  ScanStylesheetImports(text, address, found, lookahead);
+  ScanStylesheetImages(text, address, found, lookahead);
+  downloader.Hint(found);
+}
+
+// Downloads a stylesheet and looks ahead into it.
+std::string DownloadStylesheet(RunContext& run, Downloader& downloader, const std::string& address,
+                               std::string_view prefix, std::string_view separator) {
+  std::string text =
+      downloader.Download(address, DownloadForm::kStylesheet, prefix, separator).text;
+  HintStylesheetFiles(run, downloader, text, address);
+  return text;
+}
+
 // Downloads, rewrites and saves one script, then takes its stylesheets and images.
 void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
                    const std::string& address, PipelineLists& lists) {
@@ -52,9 +77,9 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
   if (!found.empty()) {
     downloader.Prefetch(found);
     for (const std::string& stylesheet : found) {
-      Downloaded css = downloader.Download(stylesheet, DownloadForm::kStylesheet, "---->", "");
       lists.scriptStylesheets.push_back(stylesheet);
-      lists.scriptStylesheetTexts.push_back(std::move(css.text));
+      lists.scriptStylesheetTexts.push_back(
+          DownloadStylesheet(run, downloader, stylesheet, "---->", ""));
     }
     // The script now names its stylesheets by their local paths.
     const std::vector<Replacement> entries = PageReplacements(run, run.state.pageRawRefs);
@@ -71,7 +96,8 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
 }
 
 // Imported stylesheets, pass by pass, until a pass finds no stylesheet left to scan.
-void RunImportPasses(Downloader& downloader, ScanContext& scan, PipelineLists& lists) {
+void RunImportPasses(RunContext& run, Downloader& downloader, ScanContext& scan,
+                     PipelineLists& lists) {
   std::string processed;  // every scanned address followed by CR LF
   const Stepping mode = scan.mode();
   auto isProcessed = [&](const std::string& address) {
@@ -85,7 +111,7 @@ void RunImportPasses(Downloader& downloader, ScanContext& scan, PipelineLists& l
     downloader.Prefetch(found);
     std::vector<std::string> foundTexts(found.size());
     for (size_t m = 0; m < found.size(); ++m)
-      foundTexts[m] = downloader.Download(found[m], DownloadForm::kStylesheet, "", " ").text;
+      foundTexts[m] = DownloadStylesheet(run, downloader, found[m], "", " ");
     bool appended = false;
     for (const std::string& address : lists.stylesheetList) {
       if (isProcessed(address)) continue;
@@ -114,7 +140,7 @@ void RunResourcePipeline(RunContext& run) {
   Downloader downloader(run);
   PipelineLists lists;
 
-  const std::string page = PageTextForScanning(run);
+  std::string page = PageTextForScanning(run);
   run.state.baseAddress = BaseAddressOf(run, page);
   status.AppendLine("开始获取CSS文件地址，如果网页较大，请耐心等待！");
   ScanStylesheets(page, lists.stylesheetList, scan);
@@ -131,6 +157,7 @@ void RunResourcePipeline(RunContext& run) {
   for (const ResourceList* list : {&lists.pageScripts, &lists.stylesheetList, &lists.pageImages,
                                    &lists.pageBackgrounds, &lists.pageFlashMovies})
     downloader.Prefetch(*list);
+  page = std::string();  // rewriting reads the saved page again
 
   status.AppendLine("开始下载JS文件...");
   for (const std::string& script : lists.pageScripts)
@@ -138,8 +165,7 @@ void RunResourcePipeline(RunContext& run) {
 
   status.AppendLine("开始下载CSS文件...");
   for (const std::string& stylesheet : lists.stylesheetList)
-    lists.stylesheetTexts.push_back(
-        downloader.Download(stylesheet, DownloadForm::kStylesheet, "", " ").text);
+    lists.stylesheetTexts.push_back(DownloadStylesheet(run, downloader, stylesheet, "", " "));
 
   status.AppendLine("开始下载CSS文件内载入的CSS文件...");
   lists.stylesheetList.insert(lists.stylesheetList.end(), lists.scriptStylesheets.begin(),
@@ -147,7 +173,7 @@ void RunResourcePipeline(RunContext& run) {
   lists.stylesheetTexts.insert(lists.stylesheetTexts.end(),
                                std::make_move_iterator(lists.scriptStylesheetTexts.begin()),
                                std::make_move_iterator(lists.scriptStylesheetTexts.end()));
-  RunImportPasses(downloader, scan, lists);
+  RunImportPasses(run, downloader, scan, lists);
 
   status.AppendLine("开始下载IMG图片...");
   DownloadAll(downloader, lists.pageImages);

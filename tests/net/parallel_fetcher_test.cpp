@@ -302,6 +302,46 @@ TEST(ParallelFetcherTest, CookiesReachEveryWorker) {
   for (const auto& request : server.Requests()) EXPECT_EQ(request.Header("Cookie"), "login=yes");
 }
 
+TEST(ParallelFetcherTest, RequestKeysResolveDotSegments) {
+  const struct {
+    const char* address;
+    const char* key;
+  } cases[] = {
+      {"http://h/css/../img/a.gif", "http://h/img/a.gif"},
+      {"http://h/a/./b/../c.css?x=/../y", "http://h/a/c.css?x=/../y"},
+      {"http://h/../../a.gif", "http://h/a.gif"},
+      {"http://h/a/..", "http://h/"},
+      {"http://h/a/.", "http://h/a/"},
+      {"http://h/a.b/c..d/.e", "http://h/a.b/c..d/.e"},
+      {"http://h", "http://h"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RequestKeyOf(c.address), c.key) << c.address;
+}
+
+TEST(ParallelFetcherTest, OneFileNamedTwoWaysIsFetchedOnce) {
+  TestServer server;
+  server.Serve("/img/a.gif", "A");
+  ParallelFetcher fetcher({}, Jobs(4));
+  fetcher.Prefetch({server.Url("/css/../img/a.gif"), server.Url("/img/a.gif")});
+  EXPECT_EQ(fetcher.Fetch(server.Url("/css/../img/a.gif")).body, "A");
+  EXPECT_EQ(fetcher.Fetch(server.Url("/img/a.gif")).body, "A");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST(ParallelFetcherTest, HintedAddressesAreFetchedAheadAndReused) {
+  TestServer server;
+  const auto site = ServeSite(server, 4);
+  server.ClearRequests();
+  ParallelFetcher fetcher({}, Jobs(4));
+  fetcher.Hint(site);
+  for (int waited = 0; server.Requests().size() < site.size() && waited < 500; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(server.Requests().size(), site.size());
+  for (const auto& address : site) EXPECT_TRUE(fetcher.Fetch(address).ok) << address;
+  EXPECT_EQ(server.Requests().size(), site.size());
+  EXPECT_EQ(fetcher.HeldBytes().owedBytes, 0u);
+}
+
 TEST(ParallelFetcherTest, HostKeys) {
   EXPECT_EQ(HostKeyOf("http://Example.COM/a"), "http://example.com:80");
   EXPECT_EQ(HostKeyOf("https://example.com"), "https://example.com:443");
