@@ -14,6 +14,14 @@ size_t CharEnd(std::string_view text, size_t i, Stepping mode) {
   return i + 1;
 }
 
+// Whether the last character of the text, stepped from its start, would take the byte after it.
+bool EndsInsideCharacter(std::string_view text, Stepping mode) {
+  if (mode != Stepping::Gbk) return false;
+  size_t i = 0;
+  while (i < text.size()) i += static_cast<unsigned char>(text[i]) >= 0x80 ? 2 : 1;
+  return i != text.size();
+}
+
 // Whether the kept text and the text from `at` on, once joined, could hold an opening that
 // begins in the kept text.
 bool JoinMakesOpening(std::string_view kept, std::string_view text, size_t at,
@@ -93,6 +101,10 @@ Blocks TakeBlocksLiterally(std::string_view text, std::string_view opening,
 Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_view closing,
                   Stepping mode) {
   if (opening.empty() || closing.empty()) return TakeBlocksLiterally(text, opening, closing, mode);
+  // A delimiter that ends inside a GBK character is matched on other character starts by the
+  // searches than by the removals: only the literal loop follows both.
+  if (EndsInsideCharacter(opening, mode) || EndsInsideCharacter(closing, mode))
+    return TakeBlocksLiterally(text, opening, closing, mode);
   if (auto walked = Walk(text, opening, closing, mode)) return std::move(*walked);
   return TakeBlocksLiterally(text, opening, closing, mode);
 }

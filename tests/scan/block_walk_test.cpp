@@ -43,6 +43,9 @@ TEST(TakeBlocks, AgreesWithTheLiteralLoopOnJoinsAndNesting) {
       {"{a}{b{a}}{a}", "{", "}"},
       {"<!--<!--x-->-->", "<!--", "-->"},
       {"<<a>>", "<", ">"},
+      // Delimiters that end inside a GBK character.
+      {"\xFF\xFF\xFF\x01\xFF\xFE\xFF\xFF", "\xFF", "\xFF"},
+      {"\xFF}\xFE\xFF\x61\xFE\xFF\xFE{\xFE\xFF\xFE\x61{", "\xFE", "\xFF"},
   };
   for (Stepping mode : {Stepping::Byte, Stepping::Gbk})
     for (const auto& c : cases)
