@@ -12,21 +12,14 @@
 
 #include "rewrite/replacement_pass.h"
 #include "rewrite/replacement_walk.h"
+#include "timing.h"
 
 namespace {
 
 using namespace zandrel;
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::Clock;
+using bench::Median;
+using bench::Milliseconds;
 
 // A small, fixed pseudo-random sequence, so every run times the same page.
 struct Sequence {

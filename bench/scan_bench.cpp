@@ -17,27 +17,20 @@
 #include "scan/block_walk.h"
 #include "scan/scanners.h"
 #include "site/big_page.h"
+#include "timing.h"
 
 namespace {
 
 using namespace zandrel;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Milliseconds;
 
 struct Step {
   const char* name;
   std::vector<double> ms;
   size_t found = 0;  // what the step found or made, for the line
 };
-
-double Milliseconds(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 }  // namespace
 
