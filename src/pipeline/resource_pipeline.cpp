@@ -2,7 +2,6 @@
 
 #include "app/file_io.h"
 #include "paths/address.h"
-#include "paths/local_path.h"
 #include "pipeline/downloader.h"
 #include "rewrite/localize.h"
 #include "rewrite/replacement_pass.h"

@@ -44,8 +44,6 @@ std::vector<Replacement> PageReplacements(RunContext& run, const ResourceList& r
   return entries;
 }
 
-namespace {}  // namespace
-
 void LocalizePage(RunContext& run) {
   const Stepping mode = run.state.stepping;
   const std::string& path = run.job.pageSavePath;

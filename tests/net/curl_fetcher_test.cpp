@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "support/http_server.h"
@@ -76,38 +77,31 @@ TEST(CurlFetcherTest, EmptyBodyIsASuccess) {
   EXPECT_EQ(result.body, "");
 }
 
-TEST(CurlFetcherTest, Status404FailsAndKeepsTheBody) {
+// A final status of 400 or above is a failure named by its code; the error page is kept.
+TEST(CurlFetcherTest, FailedStatusesKeepTheErrorPage) {
   TestServer server;
   server.Serve("/gone.gif", testing::Response{404, {}, "no such file"});
-  CurlFetcher fetcher;
-
-  const FetchResult result = fetcher.Fetch(server.Url("/gone.gif"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "HTTP 404");
-  EXPECT_EQ(result.body, "no such file");
-}
-
-TEST(CurlFetcherTest, Status500FailsAndKeepsTheBody) {
-  TestServer server;
   server.Serve("/broken.js", testing::Response{500, {}, std::string("oops\0!", 6)});
+  server.Redirect("/a.gif", "/missing.gif");
+  const struct {
+    const char* path;
+    const char* reason;
+    std::optional<std::string> body;  // unset: whatever the server's own 404 page says
+  } cases[] = {
+      {"/gone.gif", "HTTP 404", "no such file"},
+      {"/broken.js", "HTTP 500", std::string("oops\0!", 6)},
+      {"/nothing-here", "HTTP 404", std::nullopt},
+      {"/a.gif", "HTTP 404", std::nullopt},  // a redirect to a failure is that failure
+  };
   CurlFetcher fetcher;
-
-  const FetchResult result = fetcher.Fetch(server.Url("/broken.js"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "HTTP 500");
-  EXPECT_EQ(result.body, std::string("oops\0!", 6));
-}
-
-TEST(CurlFetcherTest, UnservedPathIs404) {
-  TestServer server;
-  CurlFetcher fetcher;
-
-  const FetchResult result = fetcher.Fetch(server.Url("/nothing-here"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "HTTP 404");
+  for (const auto& c : cases) {
+    const FetchResult result = fetcher.Fetch(server.Url(c.path));
+    EXPECT_FALSE(result.ok) << c.path;
+    EXPECT_EQ(result.reason, c.reason) << c.path;
+    if (c.body) {
+      EXPECT_EQ(result.body, *c.body) << c.path;
+    }
+  }
 }
 
 TEST(CurlFetcherTest, UnreachablePortIsAConnectionFailure) {
@@ -187,17 +181,6 @@ TEST(CurlFetcherTest, FollowsRedirects) {
   EXPECT_EQ(requests[1].target, "/moved/new.css");
   EXPECT_EQ(requests[2].target, "/final.css");
   EXPECT_EQ(requests[2].version, "HTTP/1.0");
-}
-
-TEST(CurlFetcherTest, RedirectToAFailureIsThatFailure) {
-  TestServer server;
-  server.Redirect("/a.gif", "/missing.gif");
-  CurlFetcher fetcher;
-
-  const FetchResult result = fetcher.Fetch(server.Url("/a.gif"));
-
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "HTTP 404");
 }
 
 TEST(CurlFetcherTest, RedirectToAnotherSchemeIsRefused) {
