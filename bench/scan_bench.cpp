@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/grab_job.h"
 #include "paths/address.h"
 #include "paths/local_path.h"
-#include "pipeline/run_state.h"
 #include "rewrite/replacement_pass.h"
-#include "scan/block_walk.h"
+#include "run/grab_job.h"
+#include "run/run_state.h"
 #include "scan/scanners.h"
 #include "site/big_page.h"
+#include "text/block_walk.h"
 #include "timing.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "rewrite/replacement_pass.h"
 #include "rewrite/replacement_walk.h"
 #include "rewrite/text_steps.h"
-#include "scan/text.h"
+#include "text/text.h"
 
 namespace zandrel::fuzz {
 namespace {

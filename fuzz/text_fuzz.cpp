@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "scan/block_walk.h"
-#include "scan/cut.h"
-#include "scan/text.h"
+#include "text/block_walk.h"
+#include "text/cut.h"
+#include "text/text.h"
 
 namespace zandrel::fuzz {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/file_io.h"
+#include "run/file_io.h"
 
 namespace zandrel {
 

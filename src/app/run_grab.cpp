@@ -1,10 +1,10 @@
 #include "app/run_grab.h"
 
-#include "app/file_io.h"
 #include "encoding/charset.h"
 #include "encoding/convert.h"
 #include "pipeline/resource_pipeline.h"
-#include "scan/text.h"
+#include "run/file_io.h"
+#include "text/text.h"
 
 namespace zandrel {
 namespace {

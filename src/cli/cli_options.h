@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/grab_job.h"
+#include "run/grab_job.h"
 
 namespace zandrel {
 

@@ -5,17 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "app/file_io.h"
+#include "app/grab_session.h"
 #include "app/program_folder.h"
-#include "app/run_grab.h"
+#include "app/version.h"
 #include "cli/cli_options.h"
 #include "encoding/convert.h"
 #include "net/curl_fetcher.h"
 #include "net/parallel_fetcher.h"
+#include "run/file_io.h"
 
 namespace {
-
-constexpr const char* kVersionText = "zandrel-cli v20130317";
 
 // Status text with CR LF line ends, printed with LF.
 void PrintStatus(std::string_view text) {
@@ -44,7 +43,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::cout << kVersionText << "\n";
+    std::cout << "zandrel-cli " << kVersionTag << "\n";
     return 0;
   }
 
@@ -90,9 +89,6 @@ int main(int argc, char** argv) {
   else
     fetcher = std::make_unique<ParallelFetcher>(fetchOptions, options.jobs);
 
-  RunState state;
-  StatusLog status(PrintStatus);
-  MappingLog mapping;
-  RunContext run{job, state, status, mapping, *fetcher};
-  return RunGrab(run, handOver) ? 0 : 1;
+  GrabSession session(PrintStatus);
+  return session.Run(job, *fetcher, handOver) ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #include "encoding/charset.h"
 
 #include "encoding/meta_tag_walk.h"
-#include "scan/cut.h"
+#include "text/cut.h"
 
 namespace zandrel {
 
@@ -11,18 +11,10 @@ constexpr Stepping kStep = Stepping::Byte;
 constexpr std::string_view kQuotedValue = "charset=\"";
 
 // A tag that mentions "charset", made ready for reading its value: single quotes become double
-// quotes, and when "charset=" is not followed by a quote every value in the tag is quoted by
-// putting a quote after each "=", in place of each space and before the ">".
+// quotes, and an unquoted "charset=" value gets its quotes like any unquoted attribute value.
 std::string QuoteCharsetTag(std::string_view rawTag) {
-  std::string tag = ReplaceText(rawTag, "'", "\"", kAll, false, kStep);
-  const std::string packed = RemoveSpaces(tag, kStep);
-  const std::string afterName = TextMid(packed, FindText(packed, "charset=", 1, true, kStep), 9);
-  if (FindText(afterName, "\"", 1, false, kStep) == -1) {
-    tag = ReplaceText(tag, "=", "=\"", kAll, false, kStep);
-    tag = ReplaceText(tag, " ", "\"", kAll, false, kStep);
-    tag = ReplaceText(tag, ">", "\">", kAll, false, kStep);
-  }
-  return tag;
+  return QuoteUnquotedValue(ReplaceText(rawTag, "'", "\"", kAll, false, kStep), "charset=", 9,
+                            kStep);
 }
 
 // The charset tags of a page, joined in the order they are taken.

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "scan/cut.h"
-#include "scan/text.h"
+#include "text/cut.h"
+#include "text/text.h"
 
 namespace zandrel {
 

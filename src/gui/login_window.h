@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/run_grab.h"
 #include "gui/desktop_hooks.h"
+#include "run/run_context.h"
 
 class QCheckBox;
 class QLabel;

@@ -21,6 +21,7 @@
 #include <exception>
 
 #include "app/program_folder.h"
+#include "app/version.h"
 #include "gui/login_window.h"
 #include "gui/update_check.h"
 #include "gui/window_frame.h"
@@ -46,9 +47,9 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     : QWidget(parent),
       options_(std::move(options)),
       bridge_(this, [this](std::string_view piece) { ShowStatus(piece); }),
-      statusLog_([this](std::string_view piece) { bridge_.Deliver(piece); }) {
+      session_([this](std::string_view piece) { bridge_.Deliver(piece); }) {
   ::InitHelpResource();
-  setWindowTitle(Text(kMainCaption));
+  setWindowTitle(Text(kMainCaptionStart) + Text(kVersionDate) + Text(kMainCaptionEnd));
   setFixedSize(ClientSizeFor(kMainWindowOuterSize));
   if (options_.programFolder.isEmpty()) {
     options_.programFolder = QString::fromStdString(ProgramFolder());
@@ -246,23 +247,13 @@ void MainWindow::OnStart() {
     worker_ = std::thread([this] { Work(); });
   } catch (const std::exception& error) {
     running_ = false;
-    statusLog_.AppendLine(std::string("运行出错： ") + error.what());
+    session_.AppendStatusLine(std::string("运行出错： ") + error.what());
   }
 }
 
 void MainWindow::Work() {
-  // Nothing of a run may throw out of its thread; the status box is the user's account.
-  bool pageSaved = false;
-  RunContext run{job_, runState_, statusLog_, mapping_, *fetcher_};
-  try {
-    pageSaved = RunGrab(run, captured_);
-  } catch (const std::exception& error) {
-    statusLog_.AppendLine(std::string("运行出错： ") + error.what());
-    statusLog_.AppendLine("运行完成！\r\n\r\n");
-  } catch (...) {
-    statusLog_.AppendLine("运行出错！");
-    statusLog_.AppendLine("运行完成！\r\n\r\n");
-  }
+  // The session reports what goes wrong in a run as status lines; nothing leaves the thread.
+  const bool pageSaved = session_.Run(job_, *fetcher_, captured_);
   QMetaObject::invokeMethod(
       this, [this, pageSaved] { OnRunEnded(pageSaved); }, Qt::QueuedConnection);
 }

@@ -8,16 +8,12 @@
 #include <string_view>
 #include <thread>
 
-#include "app/grab_job.h"
-#include "app/mapping_log.h"
-#include "app/run_grab.h"
-#include "app/status_log.h"
+#include "app/grab_session.h"
 #include "gui/desktop_hooks.h"
 #include "gui/login_cookies.h"
 #include "gui/run_fetcher.h"
 #include "gui/status_bridge.h"
 #include "gui/status_text_filter.h"
-#include "pipeline/run_state.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -86,11 +82,9 @@ class MainWindow : public QWidget {
   // only while no run is in progress; the worker reads it.
   GrabJob job_;
   SaveLayout layout_ = SaveLayout::ByFileType;  // as chosen in the window
-  RunState runState_;
-  MappingLog mapping_;
   StatusTextFilter statusFilter_;
   StatusBridge bridge_;
-  StatusLog statusLog_;
+  GrabSession session_;
   CapturedPage captured_;
   LoginCookies cookies_;
   std::unique_ptr<RunFetcher> fetcher_;

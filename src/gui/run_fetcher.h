@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fetcher.h"
 #include "net/parallel_fetcher.h"
+#include "run/fetcher.h"
 
 namespace zandrel::gui {
 

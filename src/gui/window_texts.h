@@ -4,7 +4,9 @@
 namespace zandrel::gui {
 
 // Main window.
-inline constexpr const char* kMainCaption = "Zandrel - 2013-3-17更新";
+// Its caption is "Zandrel - " + kVersionDate + "更新" (main_window.cpp).
+inline constexpr const char* kMainCaptionStart = "Zandrel - ";
+inline constexpr const char* kMainCaptionEnd = "更新";
 inline constexpr const char* kAddressLabel = "网页地址：";
 inline constexpr const char* kInitialAddress = "http://";
 inline constexpr const char* kPasteButton = "粘贴";

@@ -5,6 +5,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "paths/address_parts.h"
+#include "text/ascii.h"
+
 namespace zandrel {
 namespace {
 
@@ -24,18 +27,6 @@ bool MustEncode(unsigned char c) {
     default:
       return false;
   }
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    unsigned char a = static_cast<unsigned char>(text[i]);
-    unsigned char b = static_cast<unsigned char>(prefix[i]);
-    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
 }
 
 bool HasLineBreakOrNul(std::string_view text) {
@@ -172,12 +163,8 @@ std::string NetscapeCookieLine(const HttpCookie& cookie) {
 
 std::string EncodeAddressForRequest(std::string_view address) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  // The scheme and host (up to the first "/", "?" or "#" after "://") stay as they are.
-  size_t start = 0;
-  const size_t schemeEnd = address.find("://");
-  const size_t authority = schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3;
-  start = address.find_first_of("/?#", authority);
-  if (start == std::string_view::npos) start = address.size();
+  // The scheme and host stay as they are.
+  const size_t start = SplitAddress(address).pathStart;
   std::string result(address.substr(0, start));
   result.reserve(address.size() + 16);
   for (size_t i = start; i < address.size(); ++i) {
@@ -277,7 +264,7 @@ bool CurlFetcher::AddCookie(const HttpCookie& cookie) {
 bool CurlFetcher::AddCookieLine(std::string_view line) {
   if (line.empty() || HasLineBreakOrNul(line)) return false;
   // Only cookie lines: libcurl reads "ALL", "SESS", "FLUSH" and "RELOAD" as commands.
-  if (line.find('\t') == std::string_view::npos && !StartsWithIgnoringCase(line, "Set-Cookie:")) {
+  if (line.find('\t') == std::string_view::npos && !StartsWithIgnoreCase(line, "Set-Cookie:")) {
     return false;
   }
   std::lock_guard<std::mutex> lock(cookieMutex_);

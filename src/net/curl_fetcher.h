@@ -47,7 +47,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/fetcher.h"
+#include "run/fetcher.h"
 
 namespace zandrel {
 

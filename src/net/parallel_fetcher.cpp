@@ -3,77 +3,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "paths/address_parts.h"
+#include "text/ascii.h"
+
 namespace zandrel {
-namespace {
 
-std::string Lowered(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
-
-}  // namespace
-
-std::string RequestKeyOf(std::string_view address) {
-  const size_t schemeEnd = address.find("://");
-  const size_t pathStart =
-      schemeEnd == std::string_view::npos ? 0 : address.find('/', schemeEnd + 3);
-  if (pathStart == std::string_view::npos) return std::string(address);
-  const size_t pathEnd = std::min(address.find_first_of("?#", pathStart), address.size());
-  const std::string_view path = address.substr(pathStart, pathEnd - pathStart);
-  if (path.find("/.") == std::string_view::npos) return std::string(address);
-  // The dot segments resolved as the request will send them.
-  std::vector<std::string_view> segments;
-  size_t pos = 1;
-  while (true) {
-    const size_t slash = path.find('/', pos);
-    const std::string_view segment =
-        path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
-    const bool last = slash == std::string_view::npos;
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-      if (last) segments.push_back("");
-    } else if (segment == ".") {
-      if (last) segments.push_back("");
-    } else {
-      segments.push_back(segment);
-    }
-    if (last) break;
-    pos = slash + 1;
-  }
-  std::string key(address.substr(0, pathStart));
-  for (std::string_view segment : segments) {
-    key += '/';
-    key += segment;
-  }
-  key += address.substr(pathEnd);
-  return key;
-}
+std::string RequestKeyOf(std::string_view address) { return WithoutDotSegments(address); }
 
 std::string HostKeyOf(std::string_view address) {
-  std::string scheme = "http";
-  std::string_view rest = address;
-  const size_t schemeEnd = address.find("://");
-  if (schemeEnd != std::string_view::npos) {
-    scheme = Lowered(address.substr(0, schemeEnd));
-    rest = address.substr(schemeEnd + 3);
-  }
-  std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
-  const size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) authority = authority.substr(at + 1);
-  std::string_view host = authority;
-  std::string_view port;
-  const size_t bracket = authority.find(']');
-  const size_t colon = authority.find(':', bracket == std::string_view::npos ? 0 : bracket);
-  if (colon != std::string_view::npos) {
-    host = authority.substr(0, colon);
-    port = authority.substr(colon + 1);
-  }
-  std::string portText(port);
-  if (portText.empty()) portText = scheme == "https" ? "443" : "80";
-  return scheme + "://" + Lowered(host) + ":" + portText;
+  const AddressParts parts = SplitAddress(address);
+  const std::string scheme = parts.scheme.empty() ? "http" : AsciiLower(parts.scheme);
+  const std::string_view port = parts.port.empty() ? DefaultPort(scheme) : parts.port;
+  return scheme + "://" + AsciiLower(parts.hostName) + ":" + std::string(port);
 }
 
 ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel)

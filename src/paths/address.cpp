@@ -4,16 +4,14 @@
 // "../" segments stay in the result for the server (or the HTTP client) to interpret.
 #include "paths/address.h"
 
+#include "paths/address_parts.h"
+
 namespace zandrel {
 
 namespace {
 
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
-
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-  return EqualsIgnoreCase(TextLeft(text, static_cast<long>(prefix.size())), prefix);
-}
 
 bool ContainsIgnoreCase(std::string_view text, std::string_view needle, Stepping mode) {
   return FindText(text, needle, true, mode) > 0;
@@ -23,24 +21,6 @@ bool ContainsIgnoreCase(std::string_view text, std::string_view needle, Stepping
 // address written without a scheme).
 std::string_view SchemeOf(std::string_view address) {
   return StartsWithIgnoreCase(address, kHttps) ? "https" : "http";
-}
-
-// The host part after a scheme of `schemeLength` bytes: up to the first "/", or to the end.
-std::string HostAfterScheme(std::string_view address, long schemeLength, Stepping mode) {
-  const long start = schemeLength + 1;
-  const long slash = FindText(address, "/", start, true, mode);
-  return slash > 0 ? TextMid(address, start, slash - start)
-                   : TextRight(address, static_cast<long>(address.size()) - schemeLength);
-}
-
-// A query or fragment that follows the host directly ("http://h.com?x") is not part of the host.
-std::string WithoutQuery(std::string_view host, Stepping mode) {
-  std::string result(host);
-  for (std::string_view mark : {"?", "#"}) {
-    const long p = FindText(result, mark, false, mode);
-    if (p > 0) result = TextLeft(result, p - 1);
-  }
-  return result;
 }
 
 bool IsSchemeByte(unsigned char c) {
@@ -55,19 +35,11 @@ bool IsLeadingBlank(unsigned char c) {
 }  // namespace
 
 std::string AddressHost(std::string_view address, Stepping mode) {
-  std::string host;
-  if (StartsWithIgnoreCase(address, kHttps)) {
-    host = HostAfterScheme(address, static_cast<long>(kHttps.size()), mode);
-  } else if (StartsWithIgnoreCase(address, kHttp)) {
-    host = HostAfterScheme(address, static_cast<long>(kHttp.size()), mode);
-  } else {
-    // Without a scheme, only a text with a "." is taken for a host name ("www.x.com/a/").
-    if (!ContainsIgnoreCase(address, ".", mode)) return "";
-    const long slash = FindText(address, "/", true, mode);
-    host = slash > 0 ? TextLeft(address, slash - 1) : std::string(address);
-  }
-  // The port stays: a page served from h:8080 has its rooted references on h:8080 as well.
-  return AsciiLower(WithoutQuery(host, mode));
+  // Without a web scheme, only a text with a "." is taken for a host name ("www.x.com/a/").
+  if (!HasWebScheme(address) && !ContainsIgnoreCase(address, ".", mode)) return "";
+  // The port stays: a page served from h:8080 has its rooted references on h:8080 as well. A query
+  // or fragment right after the host ("http://h.com?x") is not part of it.
+  return AsciiLower(SplitAddress(address).authority);
 }
 
 std::string ResolveAddress(std::string_view reference, std::string_view folder,

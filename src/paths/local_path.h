@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/grab_job.h"
-#include "pipeline/run_state.h"
+#include "run/grab_job.h"
+#include "run/run_state.h"
 
 namespace zandrel {
 

@@ -1,8 +1,8 @@
 #include "pipeline/downloader.h"
 
-#include "app/file_io.h"
 #include "paths/local_path.h"
-#include "scan/text.h"
+#include "run/file_io.h"
+#include "text/text.h"
 
 namespace zandrel {
 
@@ -30,8 +30,8 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   run_.mapping.AddMapping(ForDisplay(run_.state, address), result.diskPath);
   line += "下载完成！";
   run_.status.AppendLine(line);
-  if (form == DownloadForm::kScript) result.bytes = std::move(fetched.body);
-  if (form == DownloadForm::kStylesheet) result.text = std::string(AsText(fetched.body));
+  if (form == DownloadForm::Script) result.bytes = std::move(fetched.body);
+  if (form == DownloadForm::Stylesheet) result.text = std::string(AsText(fetched.body));
   return result;
 }
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_grab.h"
+#include "run/run_context.h"
 
 namespace zandrel {
 
 enum class DownloadForm {
-  kPlain,       // the bytes are saved as they came
-  kScript,      // the bytes are kept for the script step
-  kStylesheet,  // the saved text is kept for the stylesheet scans
+  Plain,       // the bytes are saved as they came
+  Script,      // the bytes are kept for the script step
+  Stylesheet,  // the saved text is kept for the stylesheet scans
 };
 
 struct Downloaded {

@@ -1,13 +1,13 @@
 #include "pipeline/resource_pipeline.h"
 
-#include "app/file_io.h"
 #include "paths/address.h"
 #include "pipeline/downloader.h"
 #include "rewrite/localize.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
-#include "scan/block_walk.h"
+#include "run/file_io.h"
 #include "scan/scanners.h"
+#include "text/block_walk.h"
 
 namespace zandrel {
 namespace {
@@ -57,8 +57,7 @@ void HintStylesheetFiles(RunContext& run, Downloader& downloader, std::string_vi
 // Downloads a stylesheet and looks ahead into it.
 std::string DownloadStylesheet(RunContext& run, Downloader& downloader, const std::string& address,
                                std::string_view prefix, std::string_view separator) {
-  std::string text =
-      downloader.Download(address, DownloadForm::kStylesheet, prefix, separator).text;
+  std::string text = downloader.Download(address, DownloadForm::Stylesheet, prefix, separator).text;
   HintStylesheetFiles(run, downloader, text, address);
   return text;
 }
@@ -67,7 +66,7 @@ std::string DownloadStylesheet(RunContext& run, Downloader& downloader, const st
 void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
                    const std::string& address, PipelineLists& lists) {
   // A script that failed to download has an empty text: its steps find nothing.
-  Downloaded script = downloader.Download(address, DownloadForm::kScript, "", " ");
+  Downloaded script = downloader.Download(address, DownloadForm::Script, "", " ");
   if (script.ok) run.state.scriptFiles.push_back(script.diskPath);
 
   run.status.AppendLine("---->开始下载JS文件内的CSS文件...");
@@ -91,7 +90,7 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
   ScanScriptImages(AsText(script.bytes), scriptImages, scan);
   downloader.Prefetch(scriptImages);
   for (const std::string& image : scriptImages)
-    downloader.Download(image, DownloadForm::kPlain, "---->", "");
+    downloader.Download(image, DownloadForm::Plain, "---->", "");
 }
 
 // Imported stylesheets, pass by pass, until a pass finds no stylesheet left to scan.
@@ -128,7 +127,7 @@ void RunImportPasses(RunContext& run, Downloader& downloader, ScanContext& scan,
 
 void DownloadAll(Downloader& downloader, const ResourceList& addresses) {
   for (const std::string& address : addresses)
-    downloader.Download(address, DownloadForm::kPlain, "", " ");
+    downloader.Download(address, DownloadForm::Plain, "", " ");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Everything of a run after the page is saved: scans, downloads, rewriting.
 #pragma once
 
-#include "app/run_grab.h"
+#include "run/run_context.h"
 
 namespace zandrel {
 

@@ -2,11 +2,11 @@
 
 #include <unordered_set>
 
-#include "app/file_io.h"
 #include "paths/address.h"
 #include "paths/local_path.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
+#include "run/file_io.h"
 
 namespace zandrel {
 namespace {

@@ -2,9 +2,9 @@
 // copies.
 #pragma once
 
-#include "app/run_grab.h"
-#include "pipeline/run_state.h"
 #include "rewrite/replacement_pass.h"
+#include "run/run_context.h"
+#include "run/run_state.h"
 
 namespace zandrel {
 

@@ -8,9 +8,7 @@ namespace zandrel {
 namespace {
 
 size_t NextCharacter(std::string_view text, size_t i, Stepping mode) {
-  if (mode == Stepping::Gbk && static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size())
-    return i + 2;
-  return i + 1;
+  return i + CharLength(text, i, mode);
 }
 
 // Every whole occurrence of raw, left to right, replaced by local.
@@ -48,8 +46,7 @@ std::string ReplaceWhole(std::string_view text, std::string_view raw, std::strin
 }  // namespace
 
 bool CanContinuePath(unsigned char byte) {
-  if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
-    return true;
+  if (IsAsciiAlphanumeric(byte)) return true;
   switch (byte) {
     case '_':
     case '-':

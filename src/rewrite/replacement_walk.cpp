@@ -28,17 +28,6 @@ constexpr size_t kLongestRawReference = 4096;
 
 bool ContinuesPath(char byte) { return CanContinuePath(static_cast<unsigned char>(byte)); }
 
-bool IsLeadByte(char byte, Stepping mode) {
-  return mode == Stepping::Gbk && static_cast<unsigned char>(byte) >= 0x80;
-}
-
-// Whether the last character of the text, stepped from its start, would take the byte after it.
-bool EndsInsideCharacter(std::string_view text, Stepping mode) {
-  size_t i = 0;
-  while (i < text.size()) i += IsLeadByte(text[i], mode) ? 2 : 1;
-  return i != text.size();
-}
-
 // Appends, for each byte of `text`, whether it begins a character when the text is stepped from
 // its start.
 void AppendCharacterStarts(std::string_view text, Stepping mode, std::vector<unsigned char>& out) {
@@ -98,7 +87,7 @@ class OneWalk {
     starts_.assign(text_.size(), 0);
     for (size_t i = 0; i < text_.size();) {
       starts_[i] = 1;
-      i += IsLeadByte(text_[i], mode_) && i + 1 < text_.size() ? 2 : 1;
+      i += CharLength(text_, i, mode_);
     }
   }
 

@@ -1,6 +1,6 @@
 #include "rewrite/text_steps.h"
 
-#include "scan/cut.h"
+#include "text/cut.h"
 
 namespace zandrel {
 namespace {

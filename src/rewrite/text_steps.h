@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "scan/text.h"
+#include "text/text.h"
 
 namespace zandrel {
 

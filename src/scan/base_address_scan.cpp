@@ -1,5 +1,5 @@
-#include "scan/cut.h"
 #include "scan/scanners.h"
+#include "text/cut.h"
 
 namespace zandrel {
 

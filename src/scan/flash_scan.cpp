@@ -1,6 +1,6 @@
-#include "scan/cut.h"
 #include "scan/movie_tag_walk.h"
 #include "scan/scanners.h"
+#include "text/cut.h"
 
 namespace zandrel {
 namespace {

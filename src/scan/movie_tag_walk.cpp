@@ -4,7 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "scan/cut.h"
+#include "text/cut.h"
 
 namespace zandrel {
 namespace {

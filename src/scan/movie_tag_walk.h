@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/text.h"
+#include "text/text.h"
 
 namespace zandrel {
 

@@ -1,6 +1,6 @@
 #include "scan/scan_context.h"
 
-#include "scan/cut.h"
+#include "text/cut.h"
 
 namespace zandrel {
 
@@ -14,17 +14,6 @@ bool RecordReference(ScanContext& context, std::string_view match, std::string_v
   lists.out.push_back(std::move(address));
   context.state.seenMatches.Append(match);
   return true;
-}
-
-std::string QuoteUnquotedValue(std::string text, std::string_view attribute, long window,
-                               Stepping mode) {
-  const std::string compact = RemoveSpaces(text, mode);
-  const long at = FindText(compact, attribute, 1, true, mode);
-  const std::string examined = TextMid(compact, at, window);
-  if (FindText(examined, "\"", 1, true, mode) != -1) return text;
-  text = ReplaceText(text, "=", "=\"", kAll, false, mode);
-  text = ReplaceText(text, " ", "\"", kAll, false, mode);
-  return ReplaceText(text, ">", "\">", kAll, false, mode);
 }
 
 std::string CutQuery(std::string value, Stepping mode) {

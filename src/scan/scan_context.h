@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/grab_job.h"
 #include "paths/address.h"
-#include "pipeline/run_state.h"
+#include "run/grab_job.h"
+#include "run/run_state.h"
 
 namespace zandrel {
 
@@ -32,12 +32,6 @@ struct RecordLists {
 // not a fetchable address (empty, "#...", data:, javascript:, ...). Returns true when recorded.
 bool RecordReference(ScanContext& context, std::string_view match, std::string_view value,
                      std::string_view folder, RecordLists lists);
-
-// The quote check of an attribute: when the `window` bytes of the space-free text that start at
-// `attribute` hold no double quote, the value counts as unquoted and every "=" becomes "=\"",
-// every space "\"" and every ">" "\">".
-std::string QuoteUnquotedValue(std::string text, std::string_view attribute, long window,
-                               Stepping mode);
 
 // The part of a value before its first "?".
 std::string CutQuery(std::string value, Stepping mode);

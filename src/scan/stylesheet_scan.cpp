@@ -1,6 +1,6 @@
-#include "scan/cut.h"
 #include "scan/scanners.h"
 #include "scan/tag_scan.h"
+#include "text/cut.h"
 
 namespace zandrel {
 

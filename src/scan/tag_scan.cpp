@@ -1,6 +1,7 @@
 #include "scan/tag_scan.h"
 
-#include "scan/block_walk.h"
+#include "text/block_walk.h"
+#include "text/cut.h"
 
 namespace zandrel {
 

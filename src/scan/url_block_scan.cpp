@@ -1,6 +1,6 @@
 #include "scan/url_block_scan.h"
 
-#include "scan/block_walk.h"
+#include "text/block_walk.h"
 
 namespace zandrel {
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "scan/cut.h"
+#include "app/version.h"
+#include "text/cut.h"
 
 namespace zandrel {
 
 // The program's own version, compared byte for byte with the one on the update page.
-inline constexpr std::string_view ProgramVersion = "v20130317";
+inline constexpr std::string_view ProgramVersion = kVersionTag;
 
 // The caption of the Yes/No question.
 inline constexpr std::string_view kUpdateCaption = "软件有更新";

@@ -2,7 +2,7 @@
 
 #include "encoding/charset.h"
 #include "encoding/convert.h"
-#include "scan/text.h"
+#include "text/text.h"
 
 namespace zandrel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "scan/cut.h"
+#include "text/cut.h"
 
 namespace zandrel {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/cut.h"
+#include "text/cut.h"
 
 namespace zandrel {
 namespace {

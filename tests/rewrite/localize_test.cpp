@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/job_operations.h"
 #include "support/temp_dir.h"
 
 namespace zandrel::testing {

@@ -1,12 +1,6 @@
-#include "scan/seen_matches.h"
+#include "run/seen_matches.h"
 
 namespace zandrel {
-namespace {
-
-inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-
-}  // namespace
-
 void SeenMatches::Clear() {
   text_.clear();
   states_.clear();
@@ -65,7 +59,7 @@ bool SeenMatches::Contains(std::string_view match) const {
   if (match.empty()) return !text_.empty();
   int32_t state = 0;
   for (unsigned char c : match) {
-    state = Transition(state, Fold(c));
+    state = Transition(state, AsciiFold(c));
     if (state == -1) return false;
   }
   // The automaton finds the match at any byte; in a GBK text it must also start on a character.
@@ -75,7 +69,7 @@ bool SeenMatches::Contains(std::string_view match) const {
 
 void SeenMatches::Append(std::string_view match) {
   text_.append(match);
-  for (unsigned char c : match) Extend(Fold(c));
+  for (unsigned char c : match) Extend(AsciiFold(c));
 }
 
 }  // namespace zandrel

@@ -1,4 +1,4 @@
-#include "pipeline/run_state.h"
+#include "run/run_state.h"
 
 namespace zandrel {
 

@@ -5,8 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "scan/seen_matches.h"
-#include "scan/text.h"
+#include "run/seen_matches.h"
+#include "text/text.h"
 
 namespace zandrel {
 

@@ -1,4 +1,4 @@
-#include "scan/cut.h"
+#include "text/cut.h"
 
 #include <gtest/gtest.h>
 

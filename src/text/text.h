@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
-namespace zandrel {
+#include "text/ascii.h"
+#include "text/stepping.h"
 
-enum class Stepping { Byte, Gbk };
+namespace zandrel {
 
 // Every occurrence; a count for ReplaceText.
 inline constexpr long kAll = -1;
@@ -37,9 +38,6 @@ std::string ReplaceText(std::string_view text, std::string_view old, std::string
 std::string RemoveSpaces(std::string_view text, Stepping mode);
 
 // Helpers over the same rules, for callers that work with 0-based offsets.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-std::string AsciiLower(std::string_view text);
-bool HasAsciiLetter(std::string_view text);
 // 0-based offset of the first match at or after `from` (a character boundary), or npos.
 size_t FindFrom(std::string_view text, std::string_view needle, size_t from, bool ignoreCase,
                 Stepping mode);

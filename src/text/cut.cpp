@@ -1,6 +1,6 @@
-#include "scan/cut.h"
+#include "text/cut.h"
 
-#include "scan/block_walk.h"
+#include "text/block_walk.h"
 
 namespace zandrel {
 
@@ -57,6 +57,17 @@ void AllTextsBetween(std::string_view text, std::string_view left, std::string_v
     out.push_back(std::move(item));
     work = std::move(shorter);
   }
+}
+
+std::string QuoteUnquotedValue(std::string text, std::string_view attribute, long window,
+                               Stepping mode) {
+  const std::string compact = RemoveSpaces(text, mode);
+  const long at = FindText(compact, attribute, 1, true, mode);
+  const std::string examined = TextMid(compact, at, window);
+  if (FindText(examined, "\"", 1, true, mode) != -1) return text;
+  text = ReplaceText(text, "=", "=\"", kAll, false, mode);
+  text = ReplaceText(text, " ", "\"", kAll, false, mode);
+  return ReplaceText(text, ">", "\">", kAll, false, mode);
 }
 
 }  // namespace zandrel

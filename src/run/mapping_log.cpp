@@ -1,4 +1,4 @@
-#include "app/mapping_log.h"
+#include "run/mapping_log.h"
 
 namespace zandrel {
 

@@ -1,4 +1,4 @@
-#include "scan/text.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/text.h"
+#include "text/text.h"
 
 namespace zandrel {
 

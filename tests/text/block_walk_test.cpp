@@ -1,4 +1,4 @@
-#include "scan/block_walk.h"
+#include "text/block_walk.h"
 
 #include <gtest/gtest.h>
 

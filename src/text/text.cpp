@@ -1,4 +1,4 @@
-#include "scan/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,19 +8,9 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Length of the character that starts at `i`.
-inline size_t CharLength(std::string_view text, size_t i, Stepping mode) {
-  if (mode == Stepping::Gbk && static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size())
-    return 2;
-  return 1;
-}
-
 bool EqualsFolded(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i])))
+    if (AsciiFold(static_cast<unsigned char>(a[i])) != AsciiFold(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -35,7 +25,7 @@ size_t RawFind(std::string_view text, std::string_view needle, size_t from, bool
   }
   // Anchor on a byte that has one spelling, found with memchr; verify the rest folded.
   size_t anchor = 0;
-  while (anchor < n && IsLetter(static_cast<unsigned char>(needle[anchor]))) ++anchor;
+  while (anchor < n && IsAsciiLetter(static_cast<unsigned char>(needle[anchor]))) ++anchor;
   const char* base = text.data();
   const size_t last = text.size() - n;  // last possible start
   if (anchor < n) {
@@ -51,7 +41,7 @@ size_t RawFind(std::string_view text, std::string_view needle, size_t from, bool
     return npos;
   }
   // All letters: follow both spellings of the first byte.
-  const char lower = static_cast<char>(Fold(static_cast<unsigned char>(needle[0])));
+  const char lower = static_cast<char>(AsciiFold(static_cast<unsigned char>(needle[0])));
   const char upper = static_cast<char>(lower - 32);
   size_t pos = from;
   while (pos <= last) {
@@ -71,7 +61,7 @@ size_t RawFind(std::string_view text, std::string_view needle, size_t from, bool
 size_t RawFindLast(std::string_view text, std::string_view needle, bool ignoreCase) {
   const size_t n = needle.size();
   if (text.size() < n) return npos;
-  const bool twoSpellings = ignoreCase && IsLetter(static_cast<unsigned char>(needle[0]));
+  const bool twoSpellings = ignoreCase && IsAsciiLetter(static_cast<unsigned char>(needle[0]));
   size_t limit = text.size() - n;  // the last possible start
   while (true) {
     const char* hit = static_cast<const char*>(memrchr(text.data(), needle[0], limit + 1));
@@ -91,22 +81,6 @@ size_t RawFindLast(std::string_view text, std::string_view needle, bool ignoreCa
 }
 
 }  // namespace
-
-bool HasAsciiLetter(std::string_view text) {
-  for (unsigned char c : text)
-    if (IsLetter(c)) return true;
-  return false;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && EqualsFolded(a.data(), b.data(), a.size());
-}
-
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view AsText(std::string_view bytes) {
   const void* zero = memchr(bytes.data(), 0, bytes.size());

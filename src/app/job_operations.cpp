@@ -1,9 +1,9 @@
-#include "app/grab_job.h"
+#include "app/job_operations.h"
 
 #include <filesystem>
 
-#include "app/file_io.h"
-#include "scan/text.h"
+#include "run/file_io.h"
+#include "text/text.h"
 
 namespace zandrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "scan/block_walk.h"
+#include "text/block_walk.h"
 
 #include <optional>
 #include <unordered_set>
@@ -9,17 +9,7 @@ namespace {
 constexpr size_t npos = std::string_view::npos;
 
 size_t CharEnd(std::string_view text, size_t i, Stepping mode) {
-  if (mode == Stepping::Gbk && static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size())
-    return i + 2;
-  return i + 1;
-}
-
-// Whether the last character of the text, stepped from its start, would take the byte after it.
-bool EndsInsideCharacter(std::string_view text, Stepping mode) {
-  if (mode != Stepping::Gbk) return false;
-  size_t i = 0;
-  while (i < text.size()) i += static_cast<unsigned char>(text[i]) >= 0x80 ? 2 : 1;
-  return i != text.size();
+  return i + CharLength(text, i, mode);
 }
 
 // Whether the kept text and the text from `at` on, once joined, could hold an opening that

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/text.h"
+#include "text/text.h"
 
 namespace zandrel {
 
@@ -21,5 +21,11 @@ std::string TextBetween(std::string_view text, std::string_view left, std::strin
 void AllTextsBetween(std::string_view text, std::string_view left, std::string_view right,
                      bool keepDelimiters, bool caseSensitive, bool firstOnly, TextList& out,
                      Stepping mode);
+
+// The quote check of an attribute: when the `window` bytes of the space-free text that start at
+// `attribute` hold no double quote, the value counts as unquoted and every "=" becomes "=\"",
+// every space "\"" and every ">" "\">".
+std::string QuoteUnquotedValue(std::string text, std::string_view attribute, long window,
+                               Stepping mode);
 
 }  // namespace zandrel

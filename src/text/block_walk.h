@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/text.h"
+#include "text/text.h"
 
 namespace zandrel {
 

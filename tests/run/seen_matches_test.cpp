@@ -1,4 +1,4 @@
-#include "scan/seen_matches.h"
+#include "run/seen_matches.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,35 @@
+// What a front end holds to run grabs: the run state and the two logs of its runs, and the one
+// call that runs a grab and never throws. Front ends see a run through this class alone.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/job_operations.h"
+#include "run/run_context.h"
+
+namespace zandrel {
+
+class GrabSession {
+ public:
+  // Every piece of status text goes to the sink as well (the status box, standard output).
+  explicit GrabSession(StatusLog::Sink sink = {}) : status_(std::move(sink)) {}
+
+  // Runs one grab of the prepared job (see StartGrab). True when the page was saved. An error
+  // that escapes the run is reported as a status line and the run still ends with "运行完成！".
+  bool Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver);
+
+  // A line of the front end's own ("#" + text + CR LF).
+  void AppendStatusLine(std::string_view text) { status_.AppendLine(text); }
+
+  // All status text of the session's runs, and the mapping records of its last run.
+  const std::string& StatusText() const { return status_.Text(); }
+  const std::string& MappingText() const { return mapping_.Text(); }
+
+ private:
+  RunState state_;
+  StatusLog status_;
+  MappingLog mapping_;
+};
+
+}  // namespace zandrel

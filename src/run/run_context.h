@@ -1,0 +1,33 @@
+// Everything one run works with, and the page source handed over to the next run.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "run/fetcher.h"
+#include "run/grab_job.h"
+#include "run/mapping_log.h"
+#include "run/run_state.h"
+#include "run/status_log.h"
+
+namespace zandrel {
+
+// The page source handed over from the login window (or --source) to the next run.
+struct CapturedPage {
+  std::mutex mutex;
+  std::string capturedSource;  // UTF-8 text as the browser serialised it
+  bool useCapturedSource = false;
+  // The source is the page's bytes as they are (a file that is not UTF-8 text): no conversion.
+  bool sourceIsPageBytes = false;
+};
+
+// Everything a run works with; the front end owns all of it.
+struct RunContext {
+  GrabJob& job;
+  RunState& state;
+  StatusLog& status;
+  MappingLog& mapping;
+  Fetcher& fetcher;
+};
+
+}  // namespace zandrel

@@ -1,0 +1,3 @@
+#include "scan/finder.h"
+
+#include "text/words.h"

@@ -1,0 +1,3 @@
+#include "scan/finder.h"
+
+#include "gadgets/thing.h"

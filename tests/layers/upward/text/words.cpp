@@ -1,0 +1,3 @@
+#include "text/words.h"
+
+#include "scan/finder.h"
