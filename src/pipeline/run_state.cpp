@@ -17,6 +17,15 @@ void RunState::Reset(Stepping mode) {
   createdDirectories.clear();
   failedDownloads.clear();
   savedDownloads.clear();
+  pageOutcome = PageOutcome::kPending;
+}
+
+size_t RunState::FilesSaved() const {
+  return savedDownloads.size() + (pageOutcome == PageOutcome::kSaved ? 1 : 0);
+}
+
+size_t RunState::FilesFailed() const {
+  return failedDownloads.size() + (pageOutcome == PageOutcome::kFailed ? 1 : 0);
 }
 
 }  // namespace zandrel

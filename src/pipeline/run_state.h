@@ -1,6 +1,7 @@
 // The state that scanners, the pipeline and rewriting share during one run.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -30,9 +31,17 @@ struct RunState {
   // the copy keeps pointing at the original instead of at a file that does not exist.
   std::unordered_set<std::string> failedDownloads;
   std::unordered_set<std::string> savedDownloads;
+  // How the page itself went: set once it is saved or has failed.
+  enum class PageOutcome { kPending, kSaved, kFailed };
+  PageOutcome pageOutcome = PageOutcome::kPending;
 
   // Empties everything at the start of a run.
   void Reset(Stepping mode = Stepping::Byte);
+
+  // The run's tally so far, the page included: files saved, and addresses none of whose
+  // downloads succeeded.
+  size_t FilesSaved() const;
+  size_t FilesFailed() const;
 };
 
 }  // namespace zandrel
