@@ -1,5 +1,7 @@
 // The program's main window: the settings of a grab, the start of a run on a worker thread, the
-// run-status box, the help panel, the login window and the update check at start-up.
+// run-status box, the help panel, the login window and the update check at start-up. The layout,
+// the last page save path and the window's place are remembered between starts (QSettings,
+// organisation "Zandrel", application "zandrel").
 #pragma once
 
 #include <QString>
@@ -20,6 +22,7 @@
 #include "pipeline/run_state.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -36,7 +39,8 @@ class LoginWindow;
 class UpdateCheck;
 
 struct MainWindowOptions {
-  // Holds the default page file "index.html" and "对应日志.txt"; "" = the program's own folder.
+  // Holds the default page file "index.html" and "对应日志.txt"; "" = ProgramFolder() (the build
+  // folder while the program runs from it, ~/Zandrel/ once installed).
   QString programFolder;
   // The update-information page checked at start-up; "" skips the check.
   QString updatePageAddress;
@@ -66,13 +70,20 @@ class MainWindow : public QWidget {
   // The start-up update check is over; `offered` when the update question was asked.
   void UpdateCheckFinished(bool offered);
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  // A link or text dropped on the address box replaces its text.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void CreateControls();
   void OnPaste();
   void OnBrowse();
   void ShowLayoutNote(const QString& note);
+  void ChooseLayout(SaveLayout layout);
   void OnByPagePath();
   void OnByFileType();
+  void RestoreSettings();
   void OnStart();
   void OnLogin();
   void Work();  // the body of a run's worker thread
