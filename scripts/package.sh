@@ -12,4 +12,4 @@ rm -f "$build"/zandrel_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb="$(ls "$build"/zandrel_*.deb)"
 echo "$deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb" Package Version Depends Recommends
