@@ -51,7 +51,6 @@ command -v c++ >/dev/null || missing+=(g++)
 command -v pkg-config >/dev/null || missing+=(pkg-config)
 pkg-config --exists cpp-httplib 2>/dev/null || missing+=(libcpp-httplib-dev)
 pkg-config --exists libcurl 2>/dev/null || missing+=(libcurl4-openssl-dev)
-[ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 if [ ${#missing[@]} -gt 0 ]; then apt_install "${missing[@]}"; fi
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 
@@ -74,7 +73,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 say "bench: building (Release) in $build"
-if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANDREL_BUILD_GUI=OFF &&
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANDREL_BUILD_GUI=OFF \
+  -DZANDREL_BUILD_TESTS=OFF -DZANDREL_BUILD_DEMO=OFF &&
   ninja -C "$build" -j2 zandrel-cli site_gen delay_server scan_bench; } >"$work/build.log" 2>&1; then
   tail -n 30 "$work/build.log" >&2
   die "build failed"

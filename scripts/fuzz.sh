@@ -13,7 +13,8 @@ targets=(text_fuzz scanners_fuzz rewrite_fuzz)
 options=(-timeout=10 -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZANDREL_FUZZ=ON -DZANDREL_BUILD_GUI=OFF -DZANDREL_BUILD_TESTS=OFF >/dev/null
+  -DZANDREL_FUZZ=ON -DZANDREL_BUILD_GUI=OFF -DZANDREL_BUILD_TESTS=OFF -DZANDREL_BUILD_DEMO=OFF \
+  -DZANDREL_BUILD_BENCH=OFF >/dev/null
 ninja -C "$build" -j "$(nproc)" fuzz_targets
 
 work="$(mktemp -d)"

@@ -6,8 +6,16 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-release"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$build" Release >/dev/null
+# Without a URL and without a display, the demo site is served by a small server on cpp-httplib.
+demo=OFF
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then demo=ON; fi
+if [ "$demo" = ON ]; then
+  "$root/scripts/setup.sh" libcpp-httplib-dev
+else
+  "$root/scripts/setup.sh"
+fi
+"$root/scripts/build.sh" "$build" Release \
+  -DZANDREL_BUILD_TESTS=OFF -DZANDREL_BUILD_BENCH=OFF -DZANDREL_BUILD_DEMO="$demo" >/dev/null
 
 cli="$build/zandrel-cli"
 # The embedded browser's sandbox cannot start as root.
@@ -26,7 +34,7 @@ fi
 
 echo "没有图形显示（未设置 DISPLAY），改为演示命令行抓取。"
 echo "要打开桌面程序，请在图形桌面中运行 scripts/run.sh，或在虚拟显示中运行: xvfb-run -a $gui"
-echo "要抓取任意网页: scripts/run.sh http://网址/ -o 保存路径/index.html"
+echo "要抓取任意网页: scripts/run.sh http://网址/ -o 保存文件夹/"
 echo
 
 portfile="$(mktemp)"
@@ -40,7 +48,7 @@ done
 port="$(cat "$portfile")"
 out="$root/out/demo"
 rm -rf "$out"
-"$cli" -m --mapping-log-dir "$out" -o "$out/index.html" "http://127.0.0.1:$port/index.html"
+"$cli" -m -o "$out/" "http://127.0.0.1:$port/index.html"
 echo
 echo "本地副本已保存在: $out/index.html"
 echo "对应日志: $out/对应日志.txt"

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Zandrel needs to build, test and run. Quick when all are present;
-# the package lists are refreshed only when something is missing.
+# Installs the Debian packages Zandrel needs to build and run, plus any packages named on the
+# command line (scripts/test.sh names the test and fuzz packages, scripts/package.sh the
+# packaging tools). Quick when all are present; the package lists are refreshed only when
+# something is missing.
+#   scripts/setup.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
   libcurl4-openssl-dev ca-certificates
-  qt6-base-dev qt6-webengine-dev
-  libgtest-dev libcpp-httplib-dev
-  clang libclang-rt-14-dev
-  xvfb xauth fonts-noto-cjk
+  qt6-base-dev qt6-webengine-dev libqt6svg6
+  fonts-noto-cjk
+  "$@"
 )
 
 missing=()

@@ -26,6 +26,10 @@ class GrabSession {
   const std::string& StatusText() const { return status_.Text(); }
   const std::string& MappingText() const { return mapping_.Text(); }
 
+  // The files of the current or last run, the page included: saved, and failed (each address once).
+  size_t FilesSaved() const { return state_.FilesSaved(); }
+  size_t FilesFailed() const { return state_.FilesFailed(); }
+
  private:
   RunState state_;
   StatusLog status_;

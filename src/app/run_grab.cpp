@@ -56,10 +56,11 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
 
   bool saved = failure.empty();
   if (saved) {
+    run.state.Reset(SteppingFor(AsText(page)));
+    run.state.pageOutcome = RunState::PageOutcome::Saved;
     run.mapping.AddMapping(job.pageAddress, job.pageSavePath);
     status.AppendLine("下载网页： " + job.pageAddress + " 完成！");
     status.AppendLine("开始下载其它网页文件：");
-    run.state.Reset(SteppingFor(AsText(page)));
     page = std::string();  // the pipeline reads the saved file back
     RunResourcePipeline(run);
     if (job.writeMappingLog.load()) {
@@ -71,6 +72,7 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
         status.AppendLine("写出对应日志失败： " + logPath + "（" + reason + "）");
     }
   } else {
+    run.state.pageOutcome = RunState::PageOutcome::Failed;
     status.AppendLine("下载网页： " + job.pageAddress + " 失败！（" + failure + "）");
   }
   status.AppendLine("运行完成！\r\n\r\n");

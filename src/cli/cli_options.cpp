@@ -1,21 +1,44 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace zandrel {
 
 std::string CliUsage() {
   return "用法: zandrel-cli [选项] URL\n"
-         "  -o, --output PATH          网页保存路径（默认 ./index.html）\n"
+         "把网页连同它用到的样式表、脚本、图片等文件保存到本地，并改写引用，使副本离线可用。\n"
+         "\n"
+         "  -o, --output PATH          网页保存路径（默认 ./index.html）；已有的文件夹或以 / "
+         "结尾的\n"
+         "                             路径表示其中的 index.html\n"
          "  -l, --layout type|path     保存方式：type 按原文件类型，path 按原网页路径（默认 "
          "type）\n"
-         "  -m, --mapping-log          写出对应日志.txt（在程序所在文件夹）\n"
+         "  -m, --mapping-log          写出对应日志.txt（在网页所在的文件夹）\n"
          "      --mapping-log-dir DIR  把对应日志.txt 写到 DIR\n"
          "      --source FILE          从 FILE 读取网页源码，不再下载网页\n"
          "      --cookies FILE         每个请求都带上的 Netscape 格式 Cookie 文件\n"
          "  -j, --jobs N               同时下载的文件数（默认 8；1 = 逐个下载）\n"
+         "  -q, --quiet                不输出运行状态行\n"
          "  -h, --help                 显示本帮助\n"
-         "      --version              显示版本\n";
+         "      --version              显示版本\n"
+         "\n"
+         "运行状态行输出到标准输出；结束时在标准错误输出一行汇总：\n"
+         "“保存 N 个文件，失败 M 个，用时 T 秒”（标准错误是终端时，运行中还显示进度）。\n"
+         "\n"
+         "退出状态:\n"
+         "  0  网页和所有文件都已保存\n"
+         "  3  网页已保存，但有文件下载失败\n"
+         "  1  网页无法下载或写入\n"
+         "  2  用法错误\n";
+}
+
+std::string PagePathFor(const std::string& output) {
+  if (!output.empty() && output.back() == '/') return output + "index.html";
+  std::error_code ec;
+  if (!output.empty() && std::filesystem::is_directory(output, ec)) return output + "/index.html";
+  return output;
 }
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
@@ -53,6 +76,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
     } else if (arg == "--mapping-log-dir") {
       if (!value(options.mappingLogDir)) return false;
       options.writeMappingLog = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
     } else if (arg == "--source") {
       if (!value(options.sourceFile)) return false;
     } else if (arg == "--cookies") {

@@ -13,16 +13,27 @@ struct CliOptions {
   std::string output = "./index.html";
   SaveLayout layout = SaveLayout::ByFileType;
   bool writeMappingLog = false;
-  std::string mappingLogDir;  // "" = the program's folder
+  std::string mappingLogDir;  // "" = the folder of the saved page
   std::string sourceFile;
   std::string cookieFile;
   int jobs = 8;
+  bool quiet = false;
   bool help = false;
   bool version = false;
 };
 
+// Exit statuses of zandrel-cli.
+inline constexpr int kExitSaved = 0;        // the page and every file saved
+inline constexpr int kExitPageFailed = 1;   // the page could not be fetched or written
+inline constexpr int kExitUsage = 2;        // a usage error
+inline constexpr int kExitFilesFailed = 3;  // the page saved, some of its files failed
+
 // Parses argv[1..]; on a usage error returns false and sets `error`.
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+
+// The page save path for --output: a path ending in "/" or naming an existing folder means the
+// file "index.html" in that folder.
+std::string PagePathFor(const std::string& output);
 
 std::string CliUsage();
 

@@ -1,4 +1,8 @@
-// zandrel-cli: one grab run from the command line, status lines on standard output.
+// zandrel-cli: one grab run from the command line, status lines on standard output, the summary
+// on standard error, and an exit status that tells how the run went.
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -6,29 +10,15 @@
 #include <vector>
 
 #include "app/grab_session.h"
-#include "app/program_folder.h"
 #include "app/version.h"
 #include "cli/cli_options.h"
+#include "cli/console_report.h"
 #include "encoding/convert.h"
 #include "net/curl_fetcher.h"
 #include "net/parallel_fetcher.h"
 #include "run/file_io.h"
 
-namespace {
-
-// Status text with CR LF line ends, printed with LF.
-void PrintStatus(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out.push_back(text[i]);
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
   using namespace zandrel;
@@ -36,7 +26,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     std::cerr << "zandrel-cli: " << error << "\n\n" << CliUsage();
-    return 2;
+    return kExitUsage;
   }
   if (options.help) {
     std::cout << CliUsage();
@@ -49,11 +39,16 @@ int main(int argc, char** argv) {
 
   GrabJob job;
   job.pageAddress = options.address;
-  job.pageSavePath = options.output;
+  job.pageSavePath = PagePathFor(options.output);
   job.layout = options.layout;
   job.writeMappingLog = options.writeMappingLog;
   if (options.writeMappingLog) {
-    job.mappingLogFolder = options.mappingLogDir.empty() ? ProgramFolder() : options.mappingLogDir;
+    // Beside the saved page unless a folder is given.
+    job.mappingLogFolder = options.mappingLogDir;
+    if (job.mappingLogFolder.empty()) {
+      const size_t slash = job.pageSavePath.rfind('/');
+      if (slash != std::string::npos) job.mappingLogFolder = job.pageSavePath.substr(0, slash + 1);
+    }
     if (!job.mappingLogFolder.empty() && job.mappingLogFolder.back() != '/')
       job.mappingLogFolder += '/';
   }
@@ -62,7 +57,7 @@ int main(int argc, char** argv) {
   if (slash != std::string::npos) MakeFolders(job.pageSavePath.substr(0, slash + 1));
   if (!StartGrab(job)) {
     std::cerr << kEmptyAddressMessage << "\n";
-    return 2;
+    return kExitUsage;
   }
 
   CapturedPage handOver;
@@ -70,7 +65,7 @@ int main(int argc, char** argv) {
     auto source = ReadWholeFile(options.sourceFile);
     if (!source) {
       std::cerr << "zandrel-cli: 无法读取源码文件 " << options.sourceFile << "\n";
-      return 2;
+      return kExitUsage;
     }
     handOver.sourceIsPageBytes = !IsValidUtf8(*source);
     handOver.capturedSource = std::move(*source);
@@ -79,7 +74,7 @@ int main(int argc, char** argv) {
 
   if (!options.cookieFile.empty() && !ReadWholeFile(options.cookieFile)) {
     std::cerr << "zandrel-cli: 无法读取 Cookie 文件 " << options.cookieFile << "\n";
-    return 2;
+    return kExitUsage;
   }
   CurlFetcherOptions fetchOptions;
   fetchOptions.cookieFile = options.cookieFile;
@@ -89,6 +84,17 @@ int main(int argc, char** argv) {
   else
     fetcher = std::make_unique<ParallelFetcher>(fetchOptions, options.jobs);
 
-  GrabSession session(PrintStatus);
-  return session.Run(job, *fetcher, handOver) ? 0 : 1;
+  ConsoleReport report(stdout, stderr, options.quiet, ::isatty(STDERR_FILENO) == 1);
+  // The run calls the sink on this thread, so the tally it reads is the one after the piece.
+  const GrabSession* tally = nullptr;
+  GrabSession session([&](std::string_view piece) {
+    report.Status(piece, tally->FilesSaved(), tally->FilesFailed());
+  });
+  tally = &session;
+  const auto started = std::chrono::steady_clock::now();
+  const bool pageSaved = session.Run(job, *fetcher, handOver);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  report.Finish(session.FilesSaved(), session.FilesFailed(), took.count());
+  if (!pageSaved) return kExitPageFailed;
+  return session.FilesFailed() == 0 ? kExitSaved : kExitFilesFailed;
 }

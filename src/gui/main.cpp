@@ -1,5 +1,8 @@
 // zandrel: the desktop program.
 #include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <cstring>
 
 #include "app/program_folder.h"
 #include "gui/main_window.h"
@@ -7,10 +10,52 @@
 #include "gui/screenshot.h"
 #include "gui/update_check.h"
 
+namespace {
+
+constexpr const char* kVersionText = "zandrel v20130317";
+// The name of the installed desktop entry and icon.
+constexpr const char* kDesktopId = "example.zandrel.Zandrel";
+
+constexpr const char* kUsage =
+    "用法: zandrel [选项]\n"
+    "打开 Zandrel 的窗口：把网页连同它用到的文件保存到本地，并改写引用，使副本离线可用。\n"
+    "不用窗口时请用 zandrel-cli（见 zandrel-cli --help）。\n"
+    "\n"
+    "  -h, --help     显示本帮助\n"
+    "      --version  显示版本\n"
+    "\n"
+    "窗口程序也接受 Qt 的通用选项（如 -platform、-style）。\n"
+    "环境变量:\n"
+    "  ZANDREL_UPDATE_URL      启动时检查的更新页地址；设为空则不检查\n"
+    "  ZANDREL_SCREENSHOT_DIR  把两个窗口的截图保存到该文件夹后退出\n";
+
+// --help and --version print and end the program before any window (or display) is needed.
+// Returns true when one of them was given.
+bool PrintedInformation(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return true;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s\n", kVersionText);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (PrintedInformation(argc, argv)) return 0;
   zandrel::gui::PrepareBeforeApplication();
   QApplication app(argc, argv);
   zandrel::gui::PrepareApplication(app);
+  // The desktop entry and icon installed with the program.
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+  QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopId)));
 
   zandrel::gui::MainWindowOptions options;
   options.programFolder = QString::fromStdString(zandrel::ProgramFolder());

@@ -2,15 +2,19 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -28,6 +32,7 @@
 #include "gui/update_check.h"
 #include "gui/window_frame.h"
 #include "gui/window_texts.h"
+#include "run/file_io.h"
 
 // The help page is a resource of the static library; initialising it by name keeps it linked in.
 static void InitHelpResource() { Q_INIT_RESOURCE(help); }
@@ -40,8 +45,40 @@ constexpr QSize kMainWindowOuterSize{806, 504};
 constexpr int kNoteLineHeight = 13;
 const char* const kHelpPageAddress = "qrc:/zandrel/help.html";
 
+// What the window remembers between starts.
+const char* const kSettingsOrganization = "Zandrel";
+const char* const kSettingsApplication = "zandrel";
+const char* const kLayoutKey = "grab/layout";  // "path" or "type"
+const char* const kSavePathKey = "grab/savePath";
+const char* const kGeometryKey = "window/geometry";
+
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+void Remember(const char* key, const QVariant& value) {
+  QSettings settings(QString::fromLatin1(kSettingsOrganization),
+                     QString::fromLatin1(kSettingsApplication));
+  settings.setValue(QString::fromLatin1(key), value);
+}
+
+QVariant Recall(const char* key) {
+  const QSettings settings(QString::fromLatin1(kSettingsOrganization),
+                           QString::fromLatin1(kSettingsApplication));
+  return settings.value(QString::fromLatin1(key));
+}
+
+// The address a drop brings: its first link, else the first line of its text, without the
+// spaces around it; "" when it has neither.
+QString DroppedAddress(const QMimeData* data) {
+  QString address;
+  if (!data) return address;
+  if (data->hasUrls() && !data->urls().isEmpty()) {
+    address = data->urls().front().toString();
+  } else if (data->hasText()) {
+    address = data->text().section(QLatin1Char('\n'), 0, 0);
+  }
+  return address.trimmed();
+}
 
 }  // namespace
 
@@ -84,7 +121,56 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
   savePathBox_->setText(options_.programFolder + Text(kDefaultPageFileName));
   // 5. The by-file-type layout.
   byFileTypeRadio_->setChecked(true);
-  OnByFileType();
+  ChooseLayout(SaveLayout::ByFileType);
+  // 6. What the last session left: layout, page save path, the window's place.
+  RestoreSettings();
+}
+
+void MainWindow::RestoreSettings() {
+  if (Recall(kLayoutKey).toString() == QLatin1String("path")) {
+    byPagePathRadio_->setChecked(true);
+    ChooseLayout(SaveLayout::ByPagePath);
+  }
+  const QString savePath = Recall(kSavePathKey).toString();
+  if (!savePath.isEmpty()) savePathBox_->setText(savePath);
+  const QByteArray geometry = Recall(kGeometryKey).toByteArray();
+  if (!geometry.isEmpty()) restoreGeometry(geometry);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  Remember(kGeometryKey, saveGeometry());
+  QWidget::closeEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The address box takes drops only as a whole new address, never inserted into its text.
+  if (watched != addressBox_) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DroppedAddress(drag->mimeData()).isEmpty()) {
+        drag->ignore();
+      } else {
+        drag->acceptProposedAction();
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QString address = DroppedAddress(drop->mimeData());
+      if (address.isEmpty()) {
+        drop->ignore();
+        return true;
+      }
+      addressBox_->setText(address);
+      addressBox_->setFocus();
+      drop->acceptProposedAction();
+      return true;
+    }
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
 }
 
 MainWindow::~MainWindow() {
@@ -110,6 +196,7 @@ void MainWindow::CreateControls() {
   addressBox_->setObjectName(QStringLiteral("编辑框_网页地址"));
   addressBox_->setGeometry(68, 6, 444, 20);
   connect(addressBox_, &QLineEdit::returnPressed, this, &MainWindow::OnStart);
+  addressBox_->installEventFilter(this);
 
   pasteButton_ = new QPushButton(Text(kPasteButton), this);
   pasteButton_->setObjectName(QStringLiteral("按钮_粘贴"));
@@ -182,6 +269,7 @@ void MainWindow::CreateControls() {
   statusBox_ = new QPlainTextEdit(statusGroup_);
   statusBox_->setObjectName(QStringLiteral("编辑框_运行状态"));
   statusBox_->setGeometry(2, 15, 566, 281);
+  statusBox_->setReadOnly(true);
 
   helpPanel_ = new QWebEngineView(this);
   helpPanel_->setObjectName(QStringLiteral("互联网浏览器1"));
@@ -199,9 +287,12 @@ void MainWindow::OnBrowse() {
   setup.initialName = Text(kSaveDialogInitialName);
   setup.filters = {Text(kSaveDialogHtmlFilter), Text(kSaveDialogHtmFilter)};
   setup.defaultSuffix = Text(kSaveDialogDefaultSuffix);
+  // The program's folder may not exist yet on an installed program's first start.
+  if (setup.folder + '/' == options_.programFolder) MakeFolders(Utf8(options_.programFolder));
   const QString chosen = options_.hooks.choosePagePath(this, setup);
   if (chosen.isEmpty()) return;
   savePathBox_->setText(chosen);
+  Remember(kSavePathKey, chosen);
   // The type folders beside the chosen file. A job of its own, so that a run in progress keeps
   // the save folder it started with; the next start derives it again from the box.
   GrabJob chosenJob;
@@ -219,14 +310,19 @@ void MainWindow::ShowLayoutNote(const QString& note) {
   all.mergeBlockFormat(lines);
 }
 
+void MainWindow::ChooseLayout(SaveLayout layout) {
+  ShowLayoutNote(Text(layout == SaveLayout::ByPagePath ? kByPagePathNote : kByFileTypeNote));
+  layout_ = layout;
+}
+
 void MainWindow::OnByPagePath() {
-  ShowLayoutNote(Text(kByPagePathNote));
-  layout_ = SaveLayout::ByPagePath;
+  ChooseLayout(SaveLayout::ByPagePath);
+  Remember(kLayoutKey, QStringLiteral("path"));
 }
 
 void MainWindow::OnByFileType() {
-  ShowLayoutNote(Text(kByFileTypeNote));
-  layout_ = SaveLayout::ByFileType;
+  ChooseLayout(SaveLayout::ByFileType);
+  Remember(kLayoutKey, QStringLiteral("type"));
 }
 
 void MainWindow::OnStart() {
@@ -245,6 +341,7 @@ void MainWindow::OnStart() {
     ShowNotice(Text(kNoticeCaption), Text(kEmptyAddressMessage));
     return;
   }
+  Remember(kSavePathKey, savePathBox_->text());
 
   if (worker_.joinable()) worker_.join();  // the previous run has ended; its thread is done
   // A check of the previous copy still under way says nothing more: its lines would land in the

@@ -1,6 +1,7 @@
 // The program's main window: the settings of a grab, the start of a run on a worker thread, the
 // run-status box, the browser panel (help, then each saved copy as checked), the login window and
-// the update check at start-up.
+// the update check at start-up. The layout, the last page save path and the window's place are
+// remembered between starts (QSettings, organisation "Zandrel", application "zandrel").
 #pragma once
 
 #include <QString>
@@ -17,6 +18,7 @@
 #include "gui/status_text_filter.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -34,7 +36,8 @@ class LoginWindow;
 class UpdateCheck;
 
 struct MainWindowOptions {
-  // Holds the default page file "index.html" and "对应日志.txt"; "" = the program's own folder.
+  // Holds the default page file "index.html" and "对应日志.txt"; "" = ProgramFolder() (the build
+  // folder while the program runs from it, ~/Zandrel/ once installed).
   QString programFolder;
   // The update-information page checked at start-up; "" skips the check.
   QString updatePageAddress;
@@ -66,13 +69,20 @@ class MainWindow : public QWidget {
   // The check of a run's saved copy is over and its lines are in the status box.
   void CopyCheckFinished();
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  // A link or text dropped on the address box replaces its text.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void CreateControls();
   void OnPaste();
   void OnBrowse();
   void ShowLayoutNote(const QString& note);
+  void ChooseLayout(SaveLayout layout);
   void OnByPagePath();
   void OnByFileType();
+  void RestoreSettings();
   void OnStart();
   void OnLogin();
   void Work();  // the body of a run's worker thread

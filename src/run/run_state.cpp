@@ -19,6 +19,15 @@ void RunState::Reset(Stepping mode) {
   savedDownloads.clear();
   givenNames.clear();
   nameOwners.clear();
+  pageOutcome = PageOutcome::Pending;
+}
+
+size_t RunState::FilesSaved() const {
+  return savedDownloads.size() + (pageOutcome == PageOutcome::Saved ? 1 : 0);
+}
+
+size_t RunState::FilesFailed() const {
+  return failedDownloads.size() + (pageOutcome == PageOutcome::Failed ? 1 : 0);
 }
 
 }  // namespace zandrel

@@ -1,6 +1,7 @@
 // The state that scanners, the pipeline and rewriting share during one run.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,9 +37,17 @@ struct RunState {
   // given, is never given to another address in the run.
   std::unordered_map<std::string, std::string> givenNames;
   std::unordered_map<std::string, std::string> nameOwners;
+  // How the page itself went: set once it is saved or has failed.
+  enum class PageOutcome { Pending, Saved, Failed };
+  PageOutcome pageOutcome = PageOutcome::Pending;
 
   // Empties everything at the start of a run.
   void Reset(Stepping mode = Stepping::Byte);
+
+  // The run's tally so far, the page included: files saved, and addresses none of whose
+  // downloads succeeded.
+  size_t FilesSaved() const;
+  size_t FilesFailed() const;
 };
 
 }  // namespace zandrel

@@ -1,6 +1,7 @@
 #include "gui_test_support.h"
 
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QSignalSpy>
 
 namespace zandrel::gui::testing {
@@ -22,8 +23,14 @@ DesktopHooks RecordingDesktop::Hooks() {
   return hooks;
 }
 
+void ForgetWindowSettings() {
+  QSettings settings(QStringLiteral("Zandrel"), QStringLiteral("zandrel"));
+  settings.clear();
+}
+
 MainWindowOptions TestOptions(RecordingDesktop& desktop, const QString& programFolder,
-                              const QString& updatePageAddress) {
+                              const QString& updatePageAddress, bool keepSettings) {
+  if (!keepSettings) ForgetWindowSettings();
   MainWindowOptions options;
   options.programFolder = programFolder;
   options.updatePageAddress = updatePageAddress;

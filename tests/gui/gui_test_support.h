@@ -32,9 +32,14 @@ struct RecordingDesktop {
   DesktopHooks Hooks();
 };
 
-// Options for a window under test: no update check unless asked, files in `programFolder`.
+// Forgets what the windows remembered (layout, save path, place) in earlier tests.
+void ForgetWindowSettings();
+
+// Options for a window under test: no update check unless asked, files in `programFolder`, and
+// nothing remembered from earlier windows unless `keepSettings`.
 MainWindowOptions TestOptions(RecordingDesktop& desktop, const QString& programFolder,
-                              const QString& updatePageAddress = QString());
+                              const QString& updatePageAddress = QString(),
+                              bool keepSettings = false);
 
 // The control of that object name; nullptr when there is none of that class.
 template <typename T>

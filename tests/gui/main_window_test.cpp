@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,8 +78,9 @@ struct Fixture {
   RecordingDesktop desktop;
   std::unique_ptr<MainWindow> window;
 
-  Fixture() {
-    window = std::make_unique<MainWindow>(TestOptions(desktop, ProgramFolder()));
+  // `keepSettings`: the window starts with what the earlier windows of the test remembered.
+  explicit Fixture(bool keepSettings = false) {
+    window = std::make_unique<MainWindow>(TestOptions(desktop, ProgramFolder(), {}, keepSettings));
     window->show();
   }
   ~Fixture() { window.reset(); }
@@ -159,6 +161,78 @@ class MainWindowTest : public QObject {
     QVERIFY(!Control<QRadioButton>(*f.window, "单选框_网页路径")->isChecked());
     QVERIFY(!Control<QCheckBox>(*f.window, "选择框_对应日志")->isChecked());
     QCOMPARE(StatusText(*f.window), QString());
+    QVERIFY(Control<QPlainTextEdit>(*f.window, "编辑框_运行状态")->isReadOnly());
+  }
+
+  // A link dragged from a browser, or text, dropped anywhere on the address box replaces its
+  // text; a drop with neither leaves it.
+  void droppingALinkFillsTheAddressBox_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("a link") << QList<QUrl>{QUrl("https://a.cn/news/x.html?id=2")} << QString()
+                            << true << "https://a.cn/news/x.html?id=2";
+    QTest::newRow("links and text: the first link")
+        << QList<QUrl>{QUrl("http://b.cn/"), QUrl("http://c.cn/")} << "http://text.cn/" << true
+        << "http://b.cn/";
+    QTest::newRow("text, trimmed, first line")
+        << QList<QUrl>{} << "\u3000 http://d.cn/p.html \nsecond line" << true
+        << "http://d.cn/p.html";
+    QTest::newRow("CR LF text") << QList<QUrl>{} << "http://e.cn/\r\nnext" << true
+                                << "http://e.cn/";
+    QTest::newRow("only spaces") << QList<QUrl>{} << " \u3000\t" << false << "http://";
+    QTest::newRow("neither link nor text") << QList<QUrl>{} << QString() << false << "http://";
+  }
+  void droppingALinkFillsTheAddressBox() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(QString, address);
+    Fixture f;
+    QMimeData data;
+    if (!urls.isEmpty()) data.setUrls(urls);
+    if (!text.isNull()) data.setText(text);
+    const QPointF inBox(f.AddressBox()->width() - 5, 5);  // after the text already there
+    QDragEnterEvent enter(inBox.toPoint(), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(f.AddressBox(), &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QDropEvent drop(inBox, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.AddressBox(), &drop);
+    QCOMPARE(f.AddressBox()->text(), address);
+    QVERIFY(f.desktop.notices.isEmpty());
+    QVERIFY(!f.window->RunInProgress());
+  }
+
+  // The layout, the page save path chosen last and the window's place come back with the next
+  // window; what one test leaves is gone for the next.
+  void theWindowRemembersItsSettings() {
+    const QPoint place(37, 41);
+    QString chosen;
+    {
+      Fixture f;
+      chosen = f.ProgramFolder() + "chosen/page.html";
+      f.desktop.chosenPath = chosen;
+      f.Click("单选框_网页路径");
+      f.Click("按钮_保存");
+      f.window->move(place);
+      f.window->close();
+    }
+    Fixture again(true);
+    QVERIFY(Control<QRadioButton>(*again.window, "单选框_网页路径")->isChecked());
+    QCOMPARE(Control<QTextEdit>(*again.window, "编辑框_保存方式")->toPlainText(), kByPagePathNote);
+    QCOMPARE(again.SavePathBox()->text(), chosen);
+    QCOMPARE(again.window->pos(), place);
+    // The layout is the one of the runs too: the window's own job is by page path.
+    again.Click("单选框_文件类型");
+    again.window->close();
+
+    Fixture third(true);
+    QVERIFY(Control<QRadioButton>(*third.window, "单选框_文件类型")->isChecked());
+    Fixture fresh;
+    QVERIFY(Control<QRadioButton>(*fresh.window, "单选框_文件类型")->isChecked());
+    QCOMPARE(fresh.SavePathBox()->text(), fresh.ProgramFolder() + "index.html");
   }
 
   void layoutRadiosShowTheirNotes() {
@@ -322,6 +396,11 @@ class MainWindowTest : public QObject {
     zandrel::RunContext run{job, state, status, mapping, fetcher};
     QVERIFY(zandrel::RunGrab(run, noCapture));
     QCOMPARE(shown, AsShown(status.Text()));
+
+    // The next window offers the save path of this run.
+    f.window.reset();
+    Fixture next(true);
+    QCOMPARE(next.SavePathBox()->text(), saveFolder + "index.html");
   }
 
   // After a run that saved its page, the browser panel shows the copy and the status box ends

@@ -1,9 +1,14 @@
 // zandrel-cli as a user runs it: exit codes, standard output and standard error.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <regex>
 #include <string>
 
 #include "support/http_server.h"
@@ -41,6 +46,147 @@ CliResult RunCli(const std::vector<std::string>& args, const TempDir& dir) {
   return result;
 }
 
+// Runs zandrel-cli with standard error on a terminal (standard output to /dev/null); returns
+// what the terminal received and sets `exitCode`.
+std::string RunCliOnTerminal(const std::vector<std::string>& args, int& exitCode) {
+  int master = -1;
+  int slave = -1;
+  exitCode = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+  std::vector<std::string> argv = {ZANDREL_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(slave, 2);
+    close(master);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  close(slave);
+  std::string received;
+  std::array<char, 4096> buffer;
+  for (;;) {
+    const ssize_t n = read(master, buffer.data(), buffer.size());
+    if (n > 0) {
+      received.append(buffer.data(), static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program has closed the terminal
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return received;
+}
+
+// A page with a stylesheet and an image; the "broken" page also names an image that is missing.
+void ServeSmallSite(TestServer& server) {
+  server.Serve("/index.html", "<link rel=\"stylesheet\" href=\"a.css\"><img src=\"b.png\">",
+               "text/html");
+  server.Serve("/broken.html",
+               "<link rel=\"stylesheet\" href=\"a.css\"><img src=\"b.png\"><img src=\"gone.png\">",
+               "text/html");
+  server.Serve("/a.css", "p { color: red }", "text/css");
+  server.Serve("/b.png", "PNG", "image/png");
+}
+
+// The summary line: "保存 N 个文件，失败 M 个，用时 T 秒" with T to one decimal.
+std::string SummaryPattern(int saved, int failed) {
+  return "保存 " + std::to_string(saved) + " 个文件，失败 " + std::to_string(failed) +
+         " 个，用时 [0-9]+\\.[0-9] 秒";
+}
+
+TEST(Cli, ExitStatusAndSummaryTellHowTheRunWent) {
+  struct Case {
+    const char* page;
+    int exitCode;
+    int saved;
+    int failed;
+  };
+  const Case cases[] = {
+      {"/index.html", 0, 3, 0},   // the page, its stylesheet and its image
+      {"/broken.html", 3, 3, 1},  // saved, but one image is missing
+      {"/nope.html", 1, 0, 1},    // the page itself is missing
+  };
+  TestServer server;
+  ServeSmallSite(server);
+  for (const Case& c : cases) {
+    TempDir dir;
+    const CliResult result = RunCli({"-o", dir.Folder() + "index.html", server.Url(c.page)}, dir);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.page;
+    EXPECT_TRUE(std::regex_match(result.err, std::regex(SummaryPattern(c.saved, c.failed) + "\n")))
+        << c.page << ": " << result.err;
+    EXPECT_NE(result.out.find("#运行完成！"), std::string::npos) << c.page;
+  }
+}
+
+TEST(Cli, QuietDropsTheStatusLinesButNotTheSummary) {
+  TempDir dir;
+  TestServer server;
+  ServeSmallSite(server);
+  const CliResult result =
+      RunCli({"--quiet", "-o", dir.Folder() + "index.html", server.Url("/broken.html")}, dir);
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(std::regex_match(result.err, std::regex(SummaryPattern(3, 1) + "\n"))) << result.err;
+  EXPECT_EQ(ReadFileBytes(dir.path() / "images/b.png"), "PNG");
+}
+
+TEST(Cli, OnATerminalAProgressCountStaysOnOneLine) {
+  TempDir dir;
+  TestServer server;
+  ServeSmallSite(server);
+  int exitCode = -1;
+  const std::string shown = RunCliOnTerminal(
+      {"-q", "-o", dir.Folder() + "index.html", server.Url("/broken.html")}, exitCode);
+  EXPECT_EQ(exitCode, 3);
+  // Each count is drawn over the previous one; the summary replaces the last and ends the line
+  // (the terminal turns "\n" into CR LF).
+  const std::string clear = "\r\x1b[K";
+  EXPECT_NE(shown.find(clear + "已保存 1 个文件，失败 0 个"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(clear + "已保存 3 个文件，失败 1 个" + clear), std::string::npos) << shown;
+  EXPECT_TRUE(
+      std::regex_search(shown, std::regex(clear.substr(1) + SummaryPattern(3, 1) + "\r\n$")))
+      << shown;
+  EXPECT_EQ(shown.find('\n'), shown.size() - 1) << "one line only: " << shown;
+}
+
+TEST(Cli, OutputFolderMeansIndexHtmlInItAndTheMappingLogGoesBesideThePage) {
+  struct Case {
+    const char* output;
+    bool folderExists;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"new/", false, "new/index.html"},   {"new/deeper/", false, "new/deeper/index.html"},
+      {"there", true, "there/index.html"}, {"there/", true, "there/index.html"},
+      {"page.html", false, "page.html"},   {"sub/page.html", false, "sub/page.html"},
+  };
+  TestServer server;
+  ServeSmallSite(server);
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.folderExists) std::filesystem::create_directories(dir.path() / "there");
+    const CliResult result =
+        RunCli({"-m", "-o", dir.Folder() + c.output, server.Url("/index.html")}, dir);
+    EXPECT_EQ(result.exitCode, 0) << c.output << ": " << result.err;
+    const std::filesystem::path page = dir.path() / c.page;
+    EXPECT_NE(ReadFileBytes(page).find("images/b.png"), std::string::npos) << c.output;
+    EXPECT_EQ(ReadFileBytes(page.parent_path() / "css/a.css"), "p { color: red }") << c.output;
+    const std::string log = ReadFileBytes(page.parent_path() / "对应日志.txt");
+    EXPECT_NE(log.find("保存地址：" + page.string()), std::string::npos) << c.output << ": " << log;
+  }
+}
+
 TEST(Cli, RefusesAnEmptyAddress) {
   TempDir dir;
   for (const std::string address : {"http://", "  ", "", "\xE3\x80\x80http://\xE3\x80\x80"}) {
@@ -59,7 +205,11 @@ TEST(Cli, UsageErrorsAndHelp) {
   EXPECT_EQ(RunCli({"--cookies", dir.Folder() + "missing.txt", "http://x/"}, dir).exitCode, 2);
   const CliResult help = RunCli({"--help"}, dir);
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("--layout"), std::string::npos);
+  for (const char* documented : {"--layout", "--quiet", "3  网页已保存，但有文件下载失败"})
+    EXPECT_NE(help.out.find(documented), std::string::npos) << documented;
+  const CliResult version = RunCli({"--version"}, dir);
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "zandrel-cli v20130317\n");
 }
 
 TEST(Cli, PrintsTheStatusLinesWithLineFeedsAndCreatesTheOutputFolder) {
