@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/grab_job.h"
 #include "paths/local_path.h"
-#include "pipeline/run_state.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
+#include "run/grab_job.h"
+#include "run/run_state.h"
 #include "scan/scanners.h"
 #include "timing.h"
 
