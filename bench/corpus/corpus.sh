@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Copies real pages with zandrel-cli (both layouts) and with GNU Wget, then opens every copy with
 # zandrel-check, and prints one table: what each tool saved, what the copy still misses or loads
-# from the web, and how long the tool took. A development tool, not part of the tests.
+# from the web, and how long the tool took. A development tool: the tests do not run it.
 #
 #   bench/corpus/corpus.sh [--build DIR] [--keep DIR] [--only ID,ID...] [--list FILE]
 #                          [--check PROG] [--host-network]
