@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2016  # globals for the caller; a quoted program for sh -c
 # A private network for the benchmark scripts (sourced): only a loopback interface, so the
 # servers and the tools reach 127.0.0.1 and nothing else, and an address on another host fails
 # at once instead of waiting on the machine's name server (real pages name CDNs and web fonts).

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2016,SC2154  # globals for the caller; a quoted program for bash -c
 # nginx as a static file server on a free port of 127.0.0.1, for the benchmark scripts (sourced):
 #   nginx_start ROOT STATE_DIR SECONDS   serves ROOT; sets nginx_port, nginx_pid and nginx_log
 #                                        (a line per request: "path status"); returns 1 when

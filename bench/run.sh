@@ -21,6 +21,7 @@
 # "adminlte fomantic gentelella sneat"; empty: no real pages), BENCH_CORPUS_RUNS (5),
 # BENCH_CORPUS_DELAYS ("0 50"; 0 is nginx), BENCH_STYLESHEETS ("ID:PATH ..." inside the pages'
 # packages, default the two stylesheets over 1 MB of adminlte and fomantic).
+# shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 export LC_ALL=C
 

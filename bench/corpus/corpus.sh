@@ -23,6 +23,7 @@
 # Columns: exit status, files saved, requests the server answered with 400 or above (wget's
 # robots.txt aside), then the check's counts of local files missing and of addresses still
 # loaded from the web.
+# shellcheck source-path=SCRIPTDIR
 set -uo pipefail
 export LC_ALL=C.UTF-8
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The real-page corpus, for bench/corpus/corpus.sh and bench/run.sh (sourced):
 #   corpus_ids LIST              the page ids of the list, in order
 #   corpus_field LIST ID N       field N of the page's line (2 package, 3 version, 4 page)
