@@ -6,13 +6,22 @@
 #      zandrel-cli with its default jobs and wget, each run 5 times into fresh folders;
 #   2. the large page (about 2 MB, 5,000 references of every kind, 3,900 distinct files), served
 #      by nginx without delay; zandrel-cli and wget, 3 runs each, and the files each one saved;
-#   3. scan_bench: the page scanners and the page rewriting on that large page, in memory.
+#   3. real pages of the corpus (bench/corpus/pages.txt: published templates, fetched once with
+#      npm into the corpus cache), served by nginx without delay and with a fixed delay per
+#      request (50 ms); zandrel-cli and wget, 5 runs each. They run in a private network with
+#      only 127.0.0.1 (as root), so their CDN addresses fail at once;
+#   4. scan_bench: the page scanners and the page rewriting on that large page, in memory;
+#   5. stylesheet_bench: the stylesheet scans and rewriting on real stylesheets over 1 MB.
 # Prints medians, ratios to wget and peak memory (/usr/bin/time %M), then the verdicts.
 #
 #   bench/run.sh
 # Settings (environment): BENCH_BUILD (build folder, default build-bench), BENCH_SITE_RUNS (5),
 # BENCH_BIG_RUNS (3), BENCH_DELAYS ("20 50"), BENCH_SCAN_ROUNDS (3), BENCH_KEEP=1 keeps the
-# temporary folder with every saved copy and log.
+# temporary folder with every saved copy and log; BENCH_CORPUS_PAGES (page ids, default
+# "adminlte fomantic gentelella sneat"; empty: no real pages), BENCH_CORPUS_RUNS (5),
+# BENCH_CORPUS_DELAYS ("0 50"; 0 is nginx), BENCH_STYLESHEETS ("ID:PATH ..." inside the pages'
+# packages, default the two stylesheets over 1 MB of adminlte and fomantic).
+# shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 export LC_ALL=C
 
@@ -22,7 +31,18 @@ site_runs="${BENCH_SITE_RUNS:-5}"
 big_runs="${BENCH_BIG_RUNS:-3}"
 delays="${BENCH_DELAYS:-20 50}"
 scan_rounds="${BENCH_SCAN_ROUNDS:-3}"
+corpus_pages="${BENCH_CORPUS_PAGES-adminlte fomantic gentelella sneat}"
+corpus_runs="${BENCH_CORPUS_RUNS:-5}"
+corpus_delays="${BENCH_CORPUS_DELAYS:-0 50}"
+stylesheets="${BENCH_STYLESHEETS-adminlte:dist/css/adminlte.min.css fomantic:dist/semantic.min.css}"
+corpus_list="$root/bench/corpus/pages.txt"
 server_seconds=1500 # every server stops by itself after this long
+# shellcheck source=nginx.sh
+. "$root/bench/nginx.sh"
+# shellcheck source=netns.sh
+. "$root/bench/netns.sh"
+# shellcheck source=corpus/corpus_lib.sh
+. "$root/bench/corpus/corpus_lib.sh"
 
 say() { printf '%s\n' "$*" >&2; }
 die() {
@@ -53,10 +73,14 @@ pkg-config --exists cpp-httplib 2>/dev/null || missing+=(libcpp-httplib-dev)
 pkg-config --exists libcurl 2>/dev/null || missing+=(libcurl4-openssl-dev)
 if [ ${#missing[@]} -gt 0 ]; then apt_install "${missing[@]}"; fi
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+if [ -n "$corpus_pages$stylesheets" ] && ! command -v npm >/dev/null; then
+  say "bench: npm is missing: no real pages (apt-get install npm)"
+  corpus_pages=""
+  stylesheets=""
+fi
 
 # --- Temporary folder, servers and build ----------------------------------------------------
 work="$(mktemp -d "${TMPDIR:-/tmp}/zandrel-bench.XXXXXX")"
-chmod 755 "$work" # nginx workers may run as another user
 server_pid=""
 nginx_pid=""
 stop_servers() {
@@ -67,6 +91,7 @@ stop_servers() {
 }
 cleanup() {
   stop_servers
+  netns_stop
   if [ "${BENCH_KEEP:-0}" = 1 ]; then say "bench: kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -75,7 +100,7 @@ trap 'exit 130' INT TERM
 say "bench: building (Release) in $build"
 if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANDREL_BUILD_GUI=OFF \
   -DZANDREL_BUILD_TESTS=OFF -DZANDREL_BUILD_DEMO=OFF &&
-  ninja -C "$build" -j2 zandrel-cli site_gen delay_server scan_bench; } >"$work/build.log" 2>&1; then
+  ninja -C "$build" -j2 zandrel-cli site_gen delay_server scan_bench stylesheet_bench; } >"$work/build.log" 2>&1; then
   tail -n 30 "$work/build.log" >&2
   die "build failed"
 fi
@@ -83,15 +108,15 @@ cli="$build/zandrel-cli"
 
 "$build/bench/site_gen" "$work/www" >"$work/sites.txt"
 
-port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-
-# delay_server on a free port with DELAY ms per request; sets server_port and server_log.
+# delay_server on a free port with DELAY ms per request, serving ROOT (default the generated
+# sites); sets server_port and server_log.
 start_delay_server() {
-  local delay=$1 portfile="$work/delay-$1.port"
+  local delay=$1 served="${2:-$work/www}" portfile="$work/delay-$1.port"
   server_log="$work/delay-$1.log"
   : >"$server_log"
   rm -f "$portfile"
-  "$build/bench/delay_server" "$work/www" "$portfile" "$delay" "$server_seconds" "$server_log" &
+  "${netns_run[@]}" "$build/bench/delay_server" "$served" "$portfile" "$delay" "$server_seconds" \
+    "$server_log" &
   server_pid=$!
   for _ in $(seq 100); do
     [ -s "$portfile" ] && break
@@ -101,60 +126,13 @@ start_delay_server() {
   server_port="$(cat "$portfile")"
 }
 
-# nginx as the current user on a free port of 127.0.0.1; sets nginx_port and nginx_log.
+# nginx on a free port of 127.0.0.1 serving ROOT (default the generated sites); sets
+# nginx_port and nginx_log.
 start_nginx() {
-  local dir="$work/nginx" user_line="" port
-  mkdir -p "$dir/tmp"
-  nginx_log="$dir/access.log"
-  if [ "$(id -u)" -eq 0 ]; then
-    if id www-data >/dev/null 2>&1; then user_line="user www-data;"; else user_line="user nobody nogroup;"; fi
+  if ! nginx_start "${1:-$work/www}" "$work/nginx" "$server_seconds"; then
+    cat "$work/nginx/error.log" >&2 || true
+    die "nginx did not start"
   fi
-  for _ in $(seq 20); do
-    port=$((20000 + RANDOM % 40000))
-    port_open "$port" && continue
-    cat >"$dir/nginx.conf" <<EOF
-$user_line
-daemon off;
-worker_processes 1;
-pid $dir/nginx.pid;
-error_log $dir/error.log;
-events { worker_connections 4096; }
-http {
-  types { text/html html; text/css css; application/javascript js; image/png png;
-          image/gif gif; image/jpeg jpg; application/x-shockwave-flash swf; font/woff woff; }
-  default_type application/octet-stream;
-  log_format bench '\$uri \$status';
-  access_log $nginx_log bench;
-  client_body_temp_path $dir/tmp/body;
-  proxy_temp_path $dir/tmp/proxy;
-  fastcgi_temp_path $dir/tmp/fastcgi;
-  uwsgi_temp_path $dir/tmp/uwsgi;
-  scgi_temp_path $dir/tmp/scgi;
-  sendfile on;
-  keepalive_requests 100000;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-  }
-}
-EOF
-    : >"$nginx_log"
-    timeout "$server_seconds" "$nginx_bin" -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" &
-    nginx_pid=$!
-    for _ in $(seq 100); do
-      port_open "$port" && break
-      kill -0 "$nginx_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    if kill -0 "$nginx_pid" 2>/dev/null && port_open "$port"; then
-      nginx_port=$port
-      return 0
-    fi
-    wait "$nginx_pid" 2>/dev/null || true
-    nginx_pid=""
-  done
-  cat "$dir/error.log" >&2 || true
-  die "nginx did not start"
 }
 
 # --- Measuring ---------------------------------------------------------------------------------
@@ -165,9 +143,9 @@ run_tool() {
   mkdir -p "$dir"
   start=$(date +%s%N)
   case $tool in
-    z1) /usr/bin/time -f %M -o "$dir.time" "$cli" --jobs 1 -o "$dir/index.html" "$url" >"$dir.log" 2>&1 || status=$? ;;
-    zd) /usr/bin/time -f %M -o "$dir.time" "$cli" -o "$dir/index.html" "$url" >"$dir.log" 2>&1 || status=$? ;;
-    wg) /usr/bin/time -f %M -o "$dir.time" wget -q --page-requisites --convert-links -e robots=off \
+    z1) /usr/bin/time -f %M -o "$dir.time" "${netns_run[@]}" "$cli" --jobs 1 -o "$dir/index.html" "$url" >"$dir.log" 2>&1 || status=$? ;;
+    zd) /usr/bin/time -f %M -o "$dir.time" "${netns_run[@]}" "$cli" -o "$dir/index.html" "$url" >"$dir.log" 2>&1 || status=$? ;;
+    wg) /usr/bin/time -f %M -o "$dir.time" "${netns_run[@]}" wget -q --page-requisites --convert-links -e robots=off \
       -P "$dir" "$url" >"$dir.log" 2>&1 || status=$? ;;
   esac
   end=$(date +%s%N)
@@ -255,9 +233,58 @@ awk '{ print $1 }' "$w_dir.requests" | sort -u >"$work/big-wg.urls"
 comm -13 "$work/big-zd.urls" "$work/big-wg.urls" >"$work/big-missing.urls"
 failed_requests=$(cat "$z_dir.requests" "$w_dir.requests" | awk '$2 >= 400' | wc -l)
 
-# --- 3. Scanning and rewriting the large page in memory ----------------------------------------
+# --- 3. Real pages ------------------------------------------------------------------------------
+# The packages are fetched (once, into the corpus cache) before the private network starts.
+declare -A real_site=()
+real_ids=()
+for id in $corpus_pages; do
+  if real_site[$id]="$(corpus_site "$corpus_list" "$id")"; then
+    real_ids+=("$id")
+  else
+    say "bench: real page $id skipped: its package could not be fetched"
+  fi
+done
+if [ ${#real_ids[@]} -gt 0 ]; then
+  netns_start "$server_seconds" ||
+    say "bench: no private network (needs root, unshare, nsenter): CDN addresses wait on the name server"
+  for id in "${real_ids[@]}"; do
+    page="$(corpus_field "$corpus_list" "$id" 4)"
+    for delay in $corpus_delays; do
+      if [ "$delay" = 0 ]; then
+        start_nginx "${real_site[$id]}"
+        url="http://127.0.0.1:$nginx_port/$page"
+        log=$nginx_log
+      else
+        start_delay_server "$delay" "${real_site[$id]}"
+        url="http://127.0.0.1:$server_port/$page"
+        log=$server_log
+      fi
+      say "bench: real page $id, $delay ms per request, $corpus_runs runs each"
+      for tool in zd wg; do run_tool "$tool" "$url" "$work/out/warm-$tool" >/dev/null; done
+      measure "real-$id-$delay" "$url" "$log" "$corpus_runs" zd wg
+      stop_servers
+    done
+  done
+  netns_stop
+fi
+
+# --- 4. Scanning and rewriting the large page in memory ----------------------------------------
 say "bench: scan_bench ($scan_rounds rounds)"
 "$build/bench/scan_bench" "$scan_rounds" >"$work/scan.txt"
+
+# --- 5. Scanning and rewriting real stylesheets in memory --------------------------------------
+stylesheet_files=()
+for entry in $stylesheets; do
+  if site="$(corpus_site "$corpus_list" "${entry%%:*}")" && [ -f "$site/${entry#*:}" ]; then
+    stylesheet_files+=("$site/${entry#*:}")
+  else
+    say "bench: stylesheet $entry skipped: not in the corpus"
+  fi
+done
+if [ ${#stylesheet_files[@]} -gt 0 ]; then
+  say "bench: stylesheet_bench ($scan_rounds rounds)"
+  "$build/bench/stylesheet_bench" --rounds "$scan_rounds" "${stylesheet_files[@]}" >"$work/stylesheets.txt"
+fi
 
 # --- Report ------------------------------------------------------------------------------------
 echo "Zandrel benchmark: $(nproc) cores, $(wget --version | head -n 1 | awk '{ print $1, $2, $3 }'), $("$nginx_bin" -v 2>&1 | sed 's/.*: //')"
@@ -271,9 +298,20 @@ echo "Large page, saved files (last run): zandrel-cli $(wc -l <"$work/big-zd.nam
 echo "  saved by wget but not by zandrel-cli: $(wc -l <"$work/big-missing.names")$(head -n 5 "$work/big-missing.names" | tr '\n' ' ' | sed 's/^./ (&/; s/ $/)/')"
 echo "  saved by zandrel-cli but not by wget: $(wc -l <"$work/big-extra.names")"
 echo "  addresses fetched by wget but not by zandrel-cli: $(wc -l <"$work/big-missing.urls"); failed requests (status >= 400): $failed_requests"
+for id in "${real_ids[@]}"; do
+  for delay in $corpus_delays; do
+    if [ "$delay" = 0 ]; then how="nginx, no delay"; else how="$delay ms per request"; fi
+    table "real-$id-$delay" "Real page $id ($(corpus_field "$corpus_list" "$id" 2) $(corpus_field "$corpus_list" "$id" 3), $(corpus_field "$corpus_list" "$id" 4)), $how, median of $corpus_runs runs:" zd wg
+  done
+done
 echo
 echo "scan_bench:"
 sed 's/^/  /' "$work/scan.txt"
+if [ -s "$work/stylesheets.txt" ]; then
+  echo
+  echo "stylesheet_bench:"
+  sed 's/^/  /' "$work/stylesheets.txt"
+fi
 
 # --- Verdicts ----------------------------------------------------------------------------------
 verdict() { if [ "$1" = 1 ]; then echo "  PASS  $2"; else echo "  FAIL  $2"; fi; }

@@ -1,0 +1,145 @@
+// Times the scanning and the rewriting of real stylesheets, step by step, the way one run treats
+// a downloaded stylesheet: its @import rules, its url() images, the local references made for
+// them, the replacement pass and the line-end and blank-line steps.
+//   stylesheet_bench [--rounds N] FILE...     (default 5 rounds; median and fastest per step)
+// Each FILE is taken as the stylesheet http://127.0.0.1:8080/css/NAME of a page one folder up.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "paths/local_path.h"
+#include "rewrite/replacement_pass.h"
+#include "rewrite/text_steps.h"
+#include "run/grab_job.h"
+#include "run/run_state.h"
+#include "scan/scanners.h"
+#include "timing.h"
+
+namespace {
+
+using namespace zandrel;
+using bench::Clock;
+using bench::Median;
+using bench::Milliseconds;
+
+struct Step {
+  const char* name;
+  std::vector<double> ms;
+  size_t found = 0;  // what the step found or made, for the line
+};
+
+bool ReadFile(const char* path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void BenchStylesheet(const std::string& path, const std::string& css, int rounds) {
+  GrabJob job;
+  job.pageAddress = "http://127.0.0.1:8080/page/index.html";
+  job.pageSavePath = "index.html";
+  job.saveFolder = "";
+  job.pageDirectoryAddress = "http://127.0.0.1:8080/page/";
+  job.layout = SaveLayout::ByFileType;
+  const std::string address = "http://127.0.0.1:8080/css/" + BaseName(path);
+
+  enum { kImports, kImages, kEntries, kReplace, kLineEnds };
+  std::vector<Step> steps = {{"ScanStylesheetImports", {}},
+                             {"ScanStylesheetImages", {}},
+                             {"local references made", {}},
+                             {"ApplyReplacements", {}},
+                             {"line ends, blank lines", {}}};
+  std::vector<double> totals;
+  for (int round = 0; round < rounds; ++round) {
+    RunState state;
+    ScanContext scan{job, state};
+    ResourceList imports, images;
+    std::vector<Replacement> entries;
+    std::string rewritten;
+    auto time = [&](int step, const std::function<size_t()>& work) {
+      const Clock::time_point start = Clock::now();
+      const size_t found = work();
+      steps[step].ms.push_back(Milliseconds(Clock::now() - start));
+      steps[step].found = found;
+    };
+    const Clock::time_point start = Clock::now();
+    time(kImports, [&] {
+      ScanStylesheetImports(css, address, imports, scan);
+      return imports.size();
+    });
+    time(kImages, [&] {
+      ScanStylesheetImages(css, address, images, scan);
+      return images.size();
+    });
+    time(kEntries, [&] {
+      // As the stylesheet rewriting makes them, for a stylesheet saved in a sub-folder.
+      auto add = [&](const ResourceList& raws, const ResourceList& addresses) {
+        for (size_t k = 0; k < raws.size() && k < addresses.size(); ++k) {
+          if (raws[k].find('*') != std::string::npos) continue;
+          entries.push_back({raws[k], "../" + ToForwardSlashes(LocalPath(addresses[k], job, state),
+                                                               state.stepping)});
+        }
+      };
+      add(state.stylesheetImageRawRefs, state.stylesheetImageAddresses);
+      add(state.importRawRefs, state.importAddresses);
+      return entries.size();
+    });
+    time(kReplace, [&] {
+      rewritten = ApplyReplacements(css, entries, state.stepping);
+      return rewritten.size();
+    });
+    time(kLineEnds, [&] {
+      rewritten = CollapseBlankLines(NormalizeLineEnds(rewritten));
+      return rewritten.size();
+    });
+    totals.push_back(Milliseconds(Clock::now() - start));
+  }
+
+  std::printf("%s: %zu bytes, %d rounds; milliseconds per step (median, fastest):\n",
+              BaseName(path).c_str(), css.size(), rounds);
+  for (const Step& step : steps)
+    std::printf("  %-24s %9.2f %9.2f   (%zu)\n", step.name, Median(step.ms),
+                *std::min_element(step.ms.begin(), step.ms.end()), step.found);
+  std::printf("  %-24s %9.2f %9.2f\n", "all steps", Median(totals),
+              *std::min_element(totals.begin(), totals.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 5;
+  std::vector<const char*> files;
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--rounds") == 0 && k + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++k]));
+    } else {
+      files.push_back(argv[k]);
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: stylesheet_bench [--rounds N] FILE...\n");
+    return 2;
+  }
+  for (const char* file : files) {
+    std::string css;
+    if (!ReadFile(file, css)) {
+      std::fprintf(stderr, "stylesheet_bench: cannot read %s\n", file);
+      return 1;
+    }
+    BenchStylesheet(file, css, rounds);
+  }
+  return 0;
+}
