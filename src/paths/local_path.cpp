@@ -115,9 +115,12 @@ std::string NameFromAddress(std::string_view address, const GrabJob& job, RunSta
 }  // namespace
 
 std::string NameKeyOf(std::string_view address) {
-  const std::string resolved = WithoutDotSegments(address);
-  const size_t hash = resolved.find('#', SplitAddress(resolved).pathStart);
-  return hash == std::string::npos ? resolved : resolved.substr(0, hash);
+  std::string key = WithoutDotSegments(address);
+  const size_t hash = key.find('#', SplitAddress(key).pathStart);
+  if (hash != std::string::npos) key.resize(hash);
+  // An empty query asks for the same file as none ("x.eot?#iefix" is x.eot).
+  if (!key.empty() && key.back() == '?' && SplitAddress(key).query == "?") key.pop_back();
+  return key;
 }
 
 void GiveLocalName(std::string_view address, const std::string& localPath, RunState& state) {

@@ -97,6 +97,8 @@ TEST_F(LocalPathFixture, DistinctAddressesGetDistinctNames) {
       // The same address, named another way, keeps its name.
       {"http://h/a/./x/../style.css", SaveLayout::ByFileType, "css/style.css"},
       {"http://h/b/style.css#part", SaveLayout::ByFileType, "css/style-2.css"},
+      {"http://h/f/x.eot", SaveLayout::ByFileType, "other/x.eot"},
+      {"http://h/f/x.eot?#iefix", SaveLayout::ByFileType, "other/x.eot"},
       // One script named with two queries is two files.
       {"http://h/list.php?id=2", SaveLayout::ByFileType, "other/list.php"},
       {"http://h/list.php?id=3", SaveLayout::ByFileType, "other/list-2.php"},
