@@ -79,6 +79,17 @@ TEST_F(LocalizeTest, PageReferencesBecomeLocalPathsInBothLayouts) {
                                Line("开始本地化文件： " + job.pageSavePath));
 }
 
+TEST_F(LocalizeTest, LinksToPagesLeadToTheWebAndThePassLeavesThem) {
+  Start(SaveLayout::ByFileType);
+  state.pageRawRefs = {"pic/logo.gif"};
+  Save("index.html",
+       "<a href=\"pic/logo.gif\"><img src=\"pic/logo.gif\"></a><a href=\"p.html#x\">x</a>");
+  LocalizePage(run);
+  EXPECT_EQ(Saved("index.html"),
+            "<a href=\"http://h.com/d/pic/logo.gif\"><img src=\"images/logo.gif\"></a>"
+            "<a href=\"index.html#x\">x</a>");
+}
+
 TEST_F(LocalizeTest, PageLosesItsBaseTagOnlyWhenItHadABaseAddress) {
   const std::string page =
       "<head><base href=\"http://cdn.h.com/\">\n<script src=\"m.js\" integrity=\"sha384-x\" "
