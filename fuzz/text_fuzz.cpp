@@ -18,12 +18,6 @@
 namespace zandrel::fuzz {
 namespace {
 
-size_t CharLength(std::string_view text, size_t i, Stepping mode) {
-  return mode == Stepping::Gbk && static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()
-             ? 2
-             : 1;
-}
-
 bool MatchesAt(std::string_view text, size_t i, std::string_view needle, bool ignoreCase) {
   if (i + needle.size() > text.size()) return false;
   for (size_t k = 0; k < needle.size(); ++k) {

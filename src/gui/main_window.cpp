@@ -22,6 +22,8 @@
 
 #include "app/program_folder.h"
 #include "app/version.h"
+#include "gui/copy_check.h"
+#include "gui/copy_check_report.h"
 #include "gui/login_window.h"
 #include "gui/update_check.h"
 #include "gui/window_frame.h"
@@ -89,9 +91,13 @@ MainWindow::~MainWindow() {
   bridge_.Close();
   if (fetcher_) fetcher_->Stop();
   if (worker_.joinable()) worker_.join();
-  // The login window's pages must go before the profile they use.
+  // The login window's pages must go before the profile they use, and the panel before the
+  // copy check whose page it shows.
   for (LoginWindow* login : findChildren<LoginWindow*>()) delete login;
   delete loginProfile_;
+  delete helpPanel_;
+  helpPanel_ = nullptr;
+  delete copyCheck_;
 }
 
 void MainWindow::CreateControls() {
@@ -241,6 +247,9 @@ void MainWindow::OnStart() {
   }
 
   if (worker_.joinable()) worker_.join();  // the previous run has ended; its thread is done
+  // A check of the previous copy still under way says nothing more: its lines would land in the
+  // middle of the new run's. Its page stays in the panel.
+  if (copyCheck_) disconnect(copyCheck_, nullptr, this, nullptr);
   fetcher_ = std::make_unique<RunFetcher>(cookies_.ForHttpClient());
   running_ = true;
   try {
@@ -261,7 +270,23 @@ void MainWindow::Work() {
 void MainWindow::OnRunEnded(bool pageSaved) {
   if (worker_.joinable()) worker_.join();
   running_ = false;
+  if (pageSaved) StartCopyCheck(QString::fromStdString(job_.pageSavePath));
   emit RunFinished(pageSaved);
+}
+
+void MainWindow::StartCopyCheck(const QString& pageFile) {
+  // The new check's page takes the panel before the previous check and its page go.
+  auto* check = new CopyCheck(helpPanel_, CopyCheckTimes{}, this);
+  delete copyCheck_;
+  copyCheck_ = check;
+  connect(check, &CopyCheck::Finished, this, &MainWindow::OnCopyCheckFinished);
+  check->Start(pageFile);
+}
+
+void MainWindow::OnCopyCheckFinished() {
+  const QStringList lines = CopyCheckLines(copyCheck_->Findings());
+  ShowStatus(Utf8(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+  emit CopyCheckFinished();
 }
 
 void MainWindow::OnLogin() { OpenLoginWindow(); }

@@ -1,5 +1,6 @@
 // The program's main window: the settings of a grab, the start of a run on a worker thread, the
-// run-status box, the help panel, the login window and the update check at start-up.
+// run-status box, the browser panel (help, then each saved copy as checked), the login window and
+// the update check at start-up.
 #pragma once
 
 #include <QString>
@@ -28,6 +29,7 @@ class QWebEngineView;
 
 namespace zandrel::gui {
 
+class CopyCheck;
 class LoginWindow;
 class UpdateCheck;
 
@@ -61,6 +63,8 @@ class MainWindow : public QWidget {
   void RunFinished(bool pageSaved);
   // The start-up update check is over; `offered` when the update question was asked.
   void UpdateCheckFinished(bool offered);
+  // The check of a run's saved copy is over and its lines are in the status box.
+  void CopyCheckFinished();
 
  private:
   void CreateControls();
@@ -73,6 +77,8 @@ class MainWindow : public QWidget {
   void OnLogin();
   void Work();  // the body of a run's worker thread
   void OnRunEnded(bool pageSaved);
+  void StartCopyCheck(const QString& pageFile);
+  void OnCopyCheckFinished();
   void ShowStatus(std::string_view piece);
   void ShowNotice(const QString& caption, const QString& text);
 
@@ -93,6 +99,8 @@ class MainWindow : public QWidget {
 
   QWebEngineProfile* loginProfile_ = nullptr;
   UpdateCheck* updateCheck_ = nullptr;
+  // The check of the last saved copy, whose page the browser panel shows.
+  CopyCheck* copyCheck_ = nullptr;
 
   QLabel* addressLabel_ = nullptr;
   QLineEdit* addressBox_ = nullptr;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "paths/address.h"
+#include "paths/address_parts.h"
 #include "paths/safe_name.h"
 
 namespace zandrel {
@@ -20,18 +21,14 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 
 struct FileNameParts {
-  std::string stem;           // the file name before its last "."
-  std::string extension;      // from the last "." of the address, cut before a "?"
-  std::string fullExtension;  // from the last "." of the address to its end
+  std::string stem;       // the file name before its last "."
+  std::string extension;  // from the last "." of the address
 };
 
 FileNameParts SplitFileName(std::string_view address, Stepping mode) {
   const long length = static_cast<long>(address.size());
   FileNameParts parts;
-  parts.fullExtension = TextRight(address, length - FindLastText(address, ".", false, mode) + 1);
-  parts.extension = parts.fullExtension;
-  const long query = FindText(parts.extension, "?", false, mode);
-  if (query > 0) parts.extension = TextLeft(parts.extension, query - 1);
+  parts.extension = TextRight(address, length - FindLastText(address, ".", false, mode) + 1);
 
   const std::string name = TextRight(address, length - FindLastText(address, "/", false, mode));
   parts.stem = TextLeft(name, FindLastText(name, ".", false, mode) - 1);
@@ -80,7 +77,55 @@ void EnsureFolder(const std::string& folder, const GrabJob& job, RunState& state
   if (!recorded) state.createdDirectories += folder + std::string(kCrLf);
 }
 
+// The address without its query and fragment: the part a file name is made of.
+std::string_view WithoutQueryAndFragment(std::string_view address) {
+  const AddressParts parts = SplitAddress(address);
+  return address.substr(0, parts.pathStart + parts.path.size());
+}
+
+// The name with "-N" before the extension of its last path component ("css/a.css" ->
+// "css/a-2.css"); a leading "." of a name does not start an extension.
+std::string NumberedName(std::string_view path, int number) {
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot <= nameStart) dot = path.size();
+  return std::string(path.substr(0, dot)) + "-" + std::to_string(number) +
+         std::string(path.substr(dot));
+}
+
+// The name an address's file would take from the address alone.
+std::string NameFromAddress(std::string_view address, const GrabJob& job, RunState& state) {
+  const Stepping mode = state.stepping;
+  const FileNameParts parts = SplitFileName(address, mode);
+
+  if (job.layout == SaveLayout::ByFileType) {
+    const std::string kind = ClassifyResource(parts.extension);
+    return ResourceKindFolder(kind) + "/" + SafePathComponent(parts.stem + parts.extension, mode);
+  }
+
+  const std::string file = SafePathComponent(parts.stem + parts.extension, mode);
+  const std::string folder = HoldingFolder(address, mode);
+  if (folder.empty()) return file;
+  const std::string safeFolder = SafePathComponent(folder, mode);
+  EnsureFolder(safeFolder, job, state);
+  return safeFolder + "/" + file;
+}
+
 }  // namespace
+
+std::string NameKeyOf(std::string_view address) {
+  const std::string resolved = WithoutDotSegments(address);
+  const size_t hash = resolved.find('#', SplitAddress(resolved).pathStart);
+  return hash == std::string::npos ? resolved : resolved.substr(0, hash);
+}
+
+void GiveLocalName(std::string_view address, const std::string& localPath, RunState& state) {
+  std::string key = NameKeyOf(address);
+  if (state.givenNames.count(key)) return;
+  state.nameOwners.emplace(localPath, key);
+  state.givenNames.emplace(std::move(key), localPath);
+}
 
 std::string ClassifyResource(std::string_view extension) {
   struct Rule {
@@ -106,22 +151,19 @@ std::string ResourceKindFolder(std::string_view kind) {
 }
 
 std::string LocalPath(std::string_view address, const GrabJob& job, RunState& state) {
-  const Stepping mode = state.stepping;
-  const FileNameParts parts = SplitFileName(address, mode);
-
-  if (job.layout == SaveLayout::ByFileType) {
-    const std::string kind = ClassifyResource(parts.extension);
-    // Files of kind "OTHER" keep their query: list.php?id=1 and list.php?id=2 are two files.
-    const std::string& extension = kind == "OTHER" ? parts.fullExtension : parts.extension;
-    return ResourceKindFolder(kind) + "/" + SafePathComponent(parts.stem + extension, mode);
+  const std::string key = NameKeyOf(address);
+  if (auto given = state.givenNames.find(key); given != state.givenNames.end())
+    return given->second;
+  const std::string name = NameFromAddress(WithoutQueryAndFragment(address), job, state);
+  auto isFree = [&](const std::string& candidate) {
+    auto owner = state.nameOwners.find(candidate);
+    return owner == state.nameOwners.end() || owner->second == key;
+  };
+  if (isFree(name)) return name;
+  for (int number = 2;; ++number) {
+    std::string numbered = NumberedName(name, number);
+    if (isFree(numbered)) return numbered;
   }
-
-  const std::string file = SafePathComponent(parts.stem + parts.extension, mode);
-  const std::string folder = HoldingFolder(address, mode);
-  if (folder.empty()) return file;
-  const std::string safeFolder = SafePathComponent(folder, mode);
-  EnsureFolder(safeFolder, job, state);
-  return safeFolder + "/" + file;
 }
 
 std::string ToForwardSlashes(std::string_view path, Stepping mode) {

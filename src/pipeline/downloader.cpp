@@ -25,6 +25,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     return result;
   }
   result.ok = true;
+  GiveLocalName(address, local, run_.state);
   run_.state.savedDownloads.insert(address);
   run_.state.failedDownloads.erase(address);
   run_.mapping.AddMapping(ForDisplay(run_.state, address), result.diskPath);

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "paths/address.h"
+#include "paths/address_parts.h"
 #include "paths/local_path.h"
 #include "rewrite/page_links.h"
 #include "rewrite/replacement_pass.h"
@@ -25,6 +26,17 @@ bool DownloadFailed(const RunContext& run, const std::string& address) {
   return run.state.failedDownloads.count(address) != 0;
 }
 
+// What a reference to the address becomes: the file's local path with the reference's fragment
+// (the query is not part of a saved name); for a file that could not be saved, its absolute
+// address as it was requested, so the copy still finds it on the web.
+std::string ReferenceTo(RunContext& run, const std::string& address) {
+  if (DownloadFailed(run, address)) return WithoutDotSegments(address);
+  std::string local = ToForwardSlashes(LocalPath(address, run.job, run.state), run.state.stepping);
+  const size_t hash = address.find('#', SplitAddress(address).pathStart);
+  if (hash != std::string::npos) local += address.substr(hash);
+  return local;
+}
+
 std::string PageAddressOf(const RunContext& run, std::string_view rawReference) {
   const AddressContext addresses{run.job.pageDirectoryAddress, run.state.baseAddress,
                                  run.state.stepping};
@@ -37,10 +49,7 @@ std::vector<Replacement> PageReplacements(RunContext& run, const ResourceList& r
   std::vector<Replacement> entries;
   entries.reserve(rawReferences.size());
   for (const std::string& raw : rawReferences) {
-    const std::string address = PageAddressOf(run, raw);
-    if (DownloadFailed(run, address)) continue;
-    entries.push_back(
-        {raw, ToForwardSlashes(LocalPath(address, run.job, run.state), run.state.stepping)});
+    entries.push_back({raw, ReferenceTo(run, PageAddressOf(run, raw))});
   }
   return entries;
 }
@@ -57,7 +66,7 @@ void LocalizePage(RunContext& run) {
   page = RemoveIntegrityAttributes(page, mode);
   page = NormalizeLineEnds(page);
   if (!run.state.baseAddress.empty()) page = RemoveBaseTag(page, mode);
-  page = CollapseBlankLines(page);
+  page = CollapsePageBlankLines(page, mode);
   WriteWholeFile(path, page);
 }
 
@@ -69,10 +78,8 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList) {
   std::vector<Replacement> entries;
   auto addPairs = [&](const ResourceList& raws, const ResourceList& addresses) {
     for (size_t k = 0; k < raws.size() && k < addresses.size(); ++k) {
-      if (FindText(raws[k], "*", 1, true, mode) != -1 || DownloadFailed(run, addresses[k]))
-        continue;
-      entries.push_back(
-          {raws[k], ToForwardSlashes(LocalPath(addresses[k], run.job, run.state), mode)});
+      if (FindText(raws[k], "*", 1, true, mode) != -1) continue;
+      entries.push_back({raws[k], ReferenceTo(run, addresses[k])});
     }
   };
   addPairs(state.stylesheetImageRawRefs, state.stylesheetImageAddresses);
@@ -90,7 +97,8 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList) {
     const bool inSubFolder = local.find('/') != std::string::npos;
     std::vector<Replacement> relative = entries;
     if (inSubFolder)
-      for (Replacement& entry : relative) entry.local = "../" + entry.local;
+      for (Replacement& entry : relative)
+        if (!HasWebScheme(entry.local)) entry.local = "../" + entry.local;
     std::string css = ApplyReplacements(*text, relative, mode);
     css = CollapseBlankLines(NormalizeLineEnds(css));
     WriteWholeFile(disk, css);

@@ -7,6 +7,19 @@ namespace {
 
 bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Appends the text with every run of CR LF pairs made one, counting a pair that ends `out`.
+void AppendCollapsed(std::string& out, std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      const bool afterPair = out.size() >= 2 && out[out.size() - 2] == '\r' && out.back() == '\n';
+      if (!afterPair) out.append("\r\n");
+      i += 2;
+      continue;
+    }
+    out.push_back(text[i++]);
+  }
+}
+
 // The end of an attribute's value that starts at `pos` (just after "="), within the tag.
 size_t ValueEnd(std::string_view tag, size_t pos) {
   if (pos < tag.size() && (tag[pos] == '"' || tag[pos] == '\'')) {
@@ -84,15 +97,55 @@ std::string NormalizeLineEnds(std::string_view text) {
 std::string CollapseBlankLines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      const bool afterPair = out.size() >= 2 && out[out.size() - 2] == '\r' && out.back() == '\n';
-      if (!afterPair) out.append("\r\n");
-      i += 2;
-      continue;
+  AppendCollapsed(out, text);
+  return out;
+}
+
+std::string CollapsePageBlankLines(std::string_view text, Stepping mode) {
+  constexpr size_t npos = std::string_view::npos;
+  struct Element {
+    std::string_view opening;
+    std::string_view closing;
+    size_t next = 0;  // the next opening tag at or after the walk's position; npos when none
+    bool known = false;
+  };
+  Element elements[] = {{"<pre", "</pre"}, {"<textarea", "</textarea"}};
+  // The next opening tag of the element from `from` on: its name followed by a tag space, "/" or
+  // ">" ("<prefix>" is no <pre>).
+  auto findOpening = [&](const Element& element, size_t from) {
+    while (true) {
+      const size_t hit = FindFrom(text, element.opening, from, true, mode);
+      if (hit == npos) return npos;
+      const size_t after = hit + element.opening.size();
+      if (after < text.size() && (IsTagSpace(text[after]) || text[after] == '\f' ||
+                                  text[after] == '>' || text[after] == '/'))
+        return hit;
+      from = hit + 1;
     }
-    out.push_back(text[i++]);
+  };
+
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const Element* first = nullptr;
+    for (Element& element : elements) {
+      if (!element.known || (element.next != npos && element.next < pos)) {
+        element.next = findOpening(element, pos);
+        element.known = true;
+      }
+      if (element.next != npos && (!first || element.next < first->next)) first = &element;
+    }
+    if (!first) break;
+    const size_t tagEnd = FindFrom(text, ">", first->next, false, mode);
+    const size_t contentStart = tagEnd == npos ? text.size() : tagEnd + 1;
+    size_t contentEnd = FindFrom(text, first->closing, contentStart, true, mode);
+    if (contentEnd == npos) contentEnd = text.size();
+    AppendCollapsed(out, text.substr(pos, contentStart - pos));
+    out.append(text.substr(contentStart, contentEnd - contentStart));
+    pos = contentEnd;
   }
+  if (pos < text.size()) AppendCollapsed(out, text.substr(pos));
   return out;
 }
 

@@ -14,6 +14,11 @@ std::string NormalizeLineEnds(std::string_view text);
 // Every run of consecutive CR LF pairs becomes one CR LF (no empty lines remain).
 std::string CollapseBlankLines(std::string_view text);
 
+// CollapseBlankLines for a page: the content of its <pre> and <textarea> elements (any letter
+// case) keeps every line, as a browser shows it. An element that is never closed keeps its lines
+// to the end of the page.
+std::string CollapsePageBlankLines(std::string_view text, Stepping mode);
+
 // Removes the integrity and crossorigin attributes from every <link and <script tag, so copied
 // stylesheets and scripts load from the local folder.
 std::string RemoveIntegrityAttributes(std::string_view text, Stepping mode);

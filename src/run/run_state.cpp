@@ -17,6 +17,8 @@ void RunState::Reset(Stepping mode) {
   createdDirectories.clear();
   failedDownloads.clear();
   savedDownloads.clear();
+  givenNames.clear();
+  nameOwners.clear();
 }
 
 }  // namespace zandrel

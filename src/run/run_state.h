@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct RunState {
   // the copy keeps pointing at the original instead of at a file that does not exist.
   std::unordered_set<std::string> failedDownloads;
   std::unordered_set<std::string> savedDownloads;
+  // The local names given to saved files: each address (its dot segments resolved, without its
+  // fragment) with its name, and each given name with the address it belongs to. A name, once
+  // given, is never given to another address in the run.
+  std::unordered_map<std::string, std::string> givenNames;
+  std::unordered_map<std::string, std::string> nameOwners;
 
   // Empties everything at the start of a run.
   void Reset(Stepping mode = Stepping::Byte);

@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   failed += RunMainWindowTests(argc, argv);
   failed += RunLoginWindowTests(argc, argv);
   failed += RunUpdateCheckTests(argc, argv);
+  failed += RunCopyCheckTests(argc, argv);
   return failed == 0 ? 0 : 1;
 }

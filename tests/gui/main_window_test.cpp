@@ -12,8 +12,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QWebEngineView>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -320,6 +322,62 @@ class MainWindowTest : public QObject {
     zandrel::RunContext run{job, state, status, mapping, fetcher};
     QVERIFY(zandrel::RunGrab(run, noCapture));
     QCOMPARE(shown, AsShown(status.Text()));
+  }
+
+  // After a run that saved its page, the browser panel shows the copy and the status box ends
+  // with what the browser could not find in it: here two loads a script makes, which no run
+  // localizes. Neither reaches the server.
+  void runEndsWithTheCheckOfTheCopy() {
+    TestServer server;
+    ServeSite(server);
+    const QString data = Q(server.Url("/site/data.json"));
+    server.Serve("/site/scripted.html",
+                 "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head>"
+                 "<body><img src=\"img/pic.png\"><script>"
+                 "new Image().src = '" +
+                     data.toStdString() +
+                     "';"
+                     "new Image().src = 'local/data.json';"
+                     "</script></body></html>",
+                 "text/html");
+    Fixture f;
+    const QString pageFile = f.ProgramFolder() + "save/index.html";
+    f.AddressBox()->setText(Q(server.Url("/site/scripted.html")));
+    f.SavePathBox()->setText(pageFile);
+    QSignalSpy checked(f.window.get(), &MainWindow::CopyCheckFinished);
+    f.Click("按钮_开始下载");
+    QVERIFY(WaitForRunEnd(*f.window));
+    const QString transcript = StatusText(*f.window);
+    QVERIFY(transcript.endsWith("#运行完成！\n\n\n"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 60000);
+    QCOMPARE(StatusText(*f.window), transcript +
+                                        "副本检查：缺少本地文件 1 个，仍访问网络 1 个\n"
+                                        "缺少： local/data.json\n"
+                                        "联网： " +
+                                        data + "\n");
+    auto* panel = Control<QWebEngineView>(*f.window, "互联网浏览器1");
+    QCOMPARE(panel->url(), QUrl::fromLocalFile(pageFile));
+    QCOMPARE(server.CountOf("/site/data.json"), std::size_t{0});
+    QCOMPARE(server.CountOf("/site/img/pic.png"), std::size_t{1});  // by the run only
+  }
+
+  // A run whose page could not be fetched leaves no copy to check; the panel keeps its page.
+  void failedPageIsNotChecked() {
+    TestServer server;
+    Fixture f;
+    auto* panel = Control<QWebEngineView>(*f.window, "互联网浏览器1");
+    const QUrl before = panel->url();
+    f.AddressBox()->setText(Q(server.Url("/none.html")));
+    f.SavePathBox()->setText(f.ProgramFolder() + "save/index.html");
+    QSignalSpy checked(f.window.get(), &MainWindow::CopyCheckFinished);
+    f.Click("按钮_开始下载");
+    QVERIFY(WaitForRunEnd(*f.window));
+    const QString transcript = StatusText(*f.window);
+    QTest::qWait(2000);
+    QCOMPARE(checked.size(), 0);
+    QCOMPARE(StatusText(*f.window), transcript);
+    QCOMPARE(panel->url(), before);
   }
 
   // While a run waits for the server, the window shows its progress and refuses a second start;

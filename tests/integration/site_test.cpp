@@ -233,6 +233,7 @@ TEST_P(SiteTest, TheCopyWorksOffline) {
   ASSERT_TRUE(Grab(server.Url("/d/index.html"), layout.layout).saved);
   const auto root = dir.path() / "site";
   std::set<std::string> unresolved;
+  std::set<std::string> web;
   // The page and its scripts resolve against the page's folder, stylesheets against their own.
   std::vector<std::pair<std::string, std::filesystem::path>> texts = {{"index.html", root}};
   for (const auto& [path, local] : layout.localOf) {
@@ -243,16 +244,17 @@ TEST_P(SiteTest, TheCopyWorksOffline) {
     const std::string text = Saved(file);
     EXPECT_EQ(text.find("\r\r\n"), std::string::npos) << file;
     for (std::string reference : ReferencesIn(text)) {
-      if (reference.starts_with("https:") || reference.starts_with("data:") ||
+      if (reference.starts_with("http://127.0.0.1")) web.insert(reference);
+      if (reference.starts_with("http") || reference.starts_with("data:") ||
           reference.starts_with("#"))
         continue;
       reference = reference.substr(0, reference.find('?'));
       if (!std::filesystem::is_regular_file(base / reference)) unresolved.insert(reference);
     }
   }
-  // Only what was never downloaded, left as written: the 404 image and the image inside a
-  // comment.
-  EXPECT_EQ(unresolved, (std::set<std::string>{"img/missing.gif", "img/comment.gif"}));
+  // Only the image inside a comment is left as written; the 404 image points at the web.
+  EXPECT_EQ(unresolved, (std::set<std::string>{"img/comment.gif"}));
+  EXPECT_EQ(web, (std::set<std::string>{server.Url("/d/img/missing.gif")}));
 
   const std::string page = Saved("index.html");
   EXPECT_EQ(page.find("<base"), std::string::npos);

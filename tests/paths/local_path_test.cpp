@@ -60,12 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"http://www.site.com/news/img/a.gif?v=3", "images/a.gif", "img/a.gif"},
         LayoutCase{"http://www.site.com/a/b/c.JS", "js/c.JS", "b/c.JS"},
         LayoutCase{"http://www.site.com/logo.png", "images/logo.png", "logo.png"},
-        // "OTHER" keeps the query in the by-type layout only.
-        LayoutCase{"http://www.site.com/data/list.php?id=2", "other/list.php?id=2",
-                   "data/list.php"},
+        // The query is never part of a saved name.
+        LayoutCase{"http://www.site.com/data/list.php?id=2", "other/list.php", "data/list.php"},
+        LayoutCase{"http://www.site.com/f/font.woff2?v=4.7.0#iefix", "other/font.woff2",
+                   "f/font.woff2"},
+        LayoutCase{"http://www.site.com/i/icons.svg#home", "other/icons.svg", "i/icons.svg"},
         LayoutCase{"http://www.site.com/font/x.woff", "other/x.woff", "font/x.woff"},
-        // A "." in the query is the extension's "." for both layouts.
-        LayoutCase{"http://www.site.com/img/a.gif?v=1.2", "other/a.gif?v=1.2", "img/a.gif?v=1.2"},
+        // A "." in the query does not make the extension.
+        LayoutCase{"http://www.site.com/img/a.gif?v=1.2", "images/a.gif", "img/a.gif"},
         LayoutCase{"http://www.site.com/s/main.css", "css/main.css", "s/main.css"},
         LayoutCase{"http://www.site.com/f/intro.swf", "swf/intro.swf", "f/intro.swf"},
         LayoutCase{"HTTP://www.site.com/a/pic.bmp", "images/pic.bmp", "a/pic.bmp"},
@@ -80,6 +82,51 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"http://www.site.com/s.json/data", "js/.json_data", "s.json/.json_data"},
         // A host without a "/" after it stays in the address.
         LayoutCase{"http://www.site.com", "other/www.site.com", "www.site.com"}));
+
+// Files are saved in the order given; each save gives its address its name for the rest of the run.
+TEST_F(LocalPathFixture, DistinctAddressesGetDistinctNames) {
+  struct Step {
+    const char* address;
+    SaveLayout layout;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {"http://h/a/style.css", SaveLayout::ByFileType, "css/style.css"},
+      {"http://h/b/style.css", SaveLayout::ByFileType, "css/style-2.css"},
+      {"http://h/c/style.css?v=1", SaveLayout::ByFileType, "css/style-3.css"},
+      // The same address, named another way, keeps its name.
+      {"http://h/a/./x/../style.css", SaveLayout::ByFileType, "css/style.css"},
+      {"http://h/b/style.css#part", SaveLayout::ByFileType, "css/style-2.css"},
+      // One script named with two queries is two files.
+      {"http://h/list.php?id=2", SaveLayout::ByFileType, "other/list.php"},
+      {"http://h/list.php?id=3", SaveLayout::ByFileType, "other/list-2.php"},
+      {"http://h/LICENSE", SaveLayout::ByFileType, "other/http:__h_LICENSE"},
+      {"http://g/LICENSE", SaveLayout::ByFileType, "other/http:__g_LICENSE"},
+      // Two server folders with the same last name.
+      {"http://h/x/img/a.gif", SaveLayout::ByPagePath, "img/a.gif"},
+      {"http://h/y/img/a.gif", SaveLayout::ByPagePath, "img/a-2.gif"},
+  };
+  for (const Step& step : steps) {
+    const std::string name = PathOf(step.address, step.layout);
+    EXPECT_EQ(name, step.expected) << step.address;
+    GiveLocalName(step.address, name, state);
+  }
+  // A name that was only asked for, not given (its file failed), is free for the next address.
+  EXPECT_EQ(PathOf("http://h/one/failed.png", SaveLayout::ByFileType), "images/failed.png");
+  EXPECT_EQ(PathOf("http://h/two/failed.png", SaveLayout::ByFileType), "images/failed.png");
+  // A new run starts with no names given.
+  state.Reset();
+  EXPECT_EQ(PathOf("http://h/b/style.css", SaveLayout::ByFileType), "css/style.css");
+}
+
+TEST_F(LocalPathFixture, NumberedNamesSkipNamesTakenByTheirOwnAddresses) {
+  job.layout = SaveLayout::ByFileType;
+  GiveLocalName("http://h/a/s.css", "css/s.css", state);
+  GiveLocalName("http://h/s-2.css", "css/s-2.css", state);
+  EXPECT_EQ(LocalPath("http://h/b/s.css", job, state), "css/s-3.css");
+  GiveLocalName("http://h/.hidden", "other/.hidden", state);
+  EXPECT_EQ(LocalPath("http://g/.hidden", job, state), "other/.hidden-2");
+}
 
 TEST_F(LocalPathFixture, ToForwardSlashes) {
   EXPECT_EQ(ToForwardSlashes("images\\a.gif", Stepping::Byte), "images/a.gif");
@@ -220,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"http://h/.../x", "other/._x", ".../._x"},
         CraftedCase{"http://h/a/", "other/http:__h_a_", "a/http:__h_a_"},
         CraftedCase{"http://h/", "other/http:__h_", "http:__h_"},
-        CraftedCase{"http://h/list.php?u=a/../../b", "other/._b", "__/._b"},
+        CraftedCase{"http://h/list.php?u=a/../../b", "other/list.php", "list.php"},
         // Under GBK stepping the 0x81 takes the "/" after it into a character.
         CraftedCase{"http://h/\x81/../x.gif", "images/x.gif", "__/x.gif"},
         // Addresses without a host, as a relative base address can make them.

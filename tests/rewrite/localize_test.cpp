@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/job_operations.h"
+#include "paths/local_path.h"
 #include "support/temp_dir.h"
 
 namespace zandrel::testing {
@@ -143,6 +144,46 @@ TEST_F(LocalizeTest, StylesheetReferencesAreRelativeToTheStylesheet) {
     LocalizeStylesheets(run, {c.stylesheet});
     EXPECT_EQ(Saved(c.savedAs), c.expected) << c.stylesheet;
   }
+}
+
+// A file that could not be saved is referenced by its absolute address, dot segments resolved,
+// in the page and in stylesheets (without the "../" of a stylesheet in a sub-folder); a saved
+// file's reference keeps its fragment and loses its query.
+TEST_F(LocalizeTest, UnsavedFilesPointAtTheWebAndSavedOnesAtTheirNames) {
+  Start(SaveLayout::ByFileType);
+  state.failedDownloads = {"http://h.com/d/../img/gone.gif", "http://h.com/css/../img/bg.gif"};
+  state.pageRawRefs = {"../img/gone.gif", "icons.svg#home", "font.woff2?v=4.7"};
+  Save(
+      "index.html",
+      "<img src=\"../img/gone.gif\"><use href=\"icons.svg#home\"><link href=\"font.woff2?v=4.7\">");
+  LocalizePage(run);
+  EXPECT_EQ(Saved("index.html"),
+            "<img src=\"http://h.com/img/gone.gif\"><use href=\"other/icons.svg#home\">"
+            "<link href=\"other/font.woff2\">");
+
+  state.stylesheetImageRawRefs = {"../img/bg.gif", "ok.gif"};
+  state.stylesheetImageAddresses = {"http://h.com/css/../img/bg.gif", "http://h.com/css/ok.gif"};
+  Save("css/s.css", "a{background:url(../img/bg.gif)}b{background:url(ok.gif)}");
+  LocalizeStylesheets(run, {"http://h.com/css/s.css"});
+  EXPECT_EQ(Saved("css/s.css"),
+            "a{background:url(http://h.com/img/bg.gif)}b{background:url(../images/ok.gif)}");
+}
+
+// Two different files of the same name are saved and referenced under their own names.
+TEST_F(LocalizeTest, ReferencesUseTheNamesGivenWhenSaved) {
+  Start(SaveLayout::ByFileType);
+  GiveLocalName("http://h.com/d/a/style.css", "css/style.css", state);
+  GiveLocalName("http://h.com/d/b/style.css", "css/style-2.css", state);
+  GiveLocalName("http://h.com/d/list.php?id=2", "other/list.php", state);
+  GiveLocalName("http://h.com/d/list.php?id=3", "other/list-2.php", state);
+  state.pageRawRefs = {"a/style.css", "b/style.css", "list.php?id=2", "list.php?id=3"};
+  Save("index.html",
+       "<link href=\"a/style.css\"><link href=\"b/style.css\">"
+       "<iframe src=\"list.php?id=2\"></iframe><iframe src=\"list.php?id=3\"></iframe>");
+  LocalizePage(run);
+  EXPECT_EQ(Saved("index.html"),
+            "<link href=\"css/style.css\"><link href=\"css/style-2.css\">"
+            "<iframe src=\"other/list.php\"></iframe><iframe src=\"other/list-2.php\"></iframe>");
 }
 
 TEST_F(LocalizeTest, StylesheetSavedOnceForSeveralAddressesIsRewrittenOnce) {

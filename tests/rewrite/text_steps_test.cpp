@@ -74,6 +74,38 @@ TEST(CollapseBlankLines, WorksAfterNormalisingLfAndCrLfPages) {
   EXPECT_EQ(CollapseBlankLines(NormalizeLineEnds("a\r\n\r\n\r\nb\r\n")), "a\r\nb\r\n");
 }
 
+// Preformatted text keeps its lines; everything around it is collapsed as before.
+TEST(CollapsePageBlankLines, KeepsPreAndTextareaContent) {
+  const Case cases[] = {
+      {"a\r\n\r\n<pre>x\r\n\r\ny</pre>\r\n\r\nb", "a\r\n<pre>x\r\n\r\ny</pre>\r\nb"},
+      {"<PRE class=\"c\">\r\n\r\n</PRE>", "<PRE class=\"c\">\r\n\r\n</PRE>"},
+      {"<pre\r\nid=x>1\r\n\r\n2</pre>", "<pre\r\nid=x>1\r\n\r\n2</pre>"},
+      {"<textarea name=t>\r\n\r\nkeep</textarea>\r\n\r\n<pre>\r\n\r\n</pre>",
+       "<textarea name=t>\r\n\r\nkeep</textarea>\r\n<pre>\r\n\r\n</pre>"},
+      // Not a pre element: <prefix>, <preview>.
+      {"<prefix>\r\n\r\n</prefix><preview>\r\n\r\n", "<prefix>\r\n</prefix><preview>\r\n"},
+      // A pre inside a textarea is text; the textarea ends at its own closing tag.
+      {"<textarea><pre>\r\n\r\n</textarea>\r\n\r\n</pre>",
+       "<textarea><pre>\r\n\r\n</textarea>\r\n</pre>"},
+      // Never closed: its lines are kept to the end.
+      {"a\r\n\r\n<pre>\r\n\r\nb\r\n\r\n", "a\r\n<pre>\r\n\r\nb\r\n\r\n"},
+      {"<pre", "<pre"},
+      {"x\r\n\r\n<pre", "x\r\n<pre"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CollapsePageBlankLines(c.text, Stepping::Byte), c.expected) << c.text;
+    EXPECT_EQ(CollapsePageBlankLines(c.text, Stepping::Gbk), c.expected) << c.text;
+  }
+  // A page without those elements is collapsed exactly as before.
+  std::mt19937 random(9);
+  const std::string alphabet = "\r\n\r\nx<p";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int i = random() % 16; i > 0; --i) text.push_back(alphabet[random() % alphabet.size()]);
+    EXPECT_EQ(CollapsePageBlankLines(text, Stepping::Byte), CollapseBlankLines(text)) << text;
+  }
+}
+
 TEST(RemoveIntegrityAttributes, RemovesThemFromLinkAndScriptTags) {
   const Case cases[] = {
       {"<script src=\"js/a.js\" integrity=\"sha384-x\" crossorigin=\"anonymous\"></script>",
