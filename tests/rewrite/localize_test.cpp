@@ -179,11 +179,11 @@ TEST_F(LocalizeTest, ReferencesUseTheNamesGivenWhenSaved) {
   state.pageRawRefs = {"a/style.css", "b/style.css", "list.php?id=2", "list.php?id=3"};
   Save("index.html",
        "<link href=\"a/style.css\"><link href=\"b/style.css\">"
-       "<iframe src=\"list.php?id=2\"></iframe><iframe src=\"list.php?id=3\"></iframe>");
+       "<img src=\"list.php?id=2\"><img src=\"list.php?id=3\">");
   LocalizePage(run);
   EXPECT_EQ(Saved("index.html"),
             "<link href=\"css/style.css\"><link href=\"css/style-2.css\">"
-            "<iframe src=\"other/list.php\"></iframe><iframe src=\"other/list-2.php\"></iframe>");
+            "<img src=\"other/list.php\"><img src=\"other/list-2.php\">");
 }
 
 TEST_F(LocalizeTest, StylesheetSavedOnceForSeveralAddressesIsRewrittenOnce) {
