@@ -12,27 +12,34 @@ bool SpaceAt(std::string_view text, size_t i) {
   return i < text.size() && IsTagSpace(static_cast<unsigned char>(text[i]));
 }
 
-// The attributes of one tag, from the end of its name up to (not including) its ">".
+// The attributes of one tag, from the end of its name up to (not including) its ">". As a browser
+// reads them: a "=" right after an attribute name (spaces between them aside) starts its value;
+// any other "=" belongs to a name.
 void AppendAttributes(std::string_view part, Stepping mode, std::string& out) {
+  bool afterName = false;
   size_t i = 0;
   while (i < part.size()) {
     if (SpaceAt(part, i)) {
       size_t next = i;
       while (SpaceAt(part, next)) ++next;
-      // Spaces before "=" go; every other run of spaces becomes as many spaces.
-      if (next == part.size() || part[next] != '=') out.append(next - i, ' ');
+      // Spaces between a name and its "=" go; every other run becomes as many spaces.
+      if (!afterName || next == part.size() || part[next] != '=') {
+        out.append(next - i, ' ');
+        afterName = false;
+      }
       i = next;
       continue;
     }
-    if (part[i] != '=') {
+    if (part[i] != '=' || !afterName) {
       const size_t length = CharLength(part, i, mode);
       out.append(part.substr(i, length));
       i += length;
+      afterName = true;
       continue;
     }
     out.push_back('=');
-    i = i + 1;
-    while (SpaceAt(part, i)) ++i;
+    ++i;
+    while (SpaceAt(part, i)) ++i;  // spaces between "=" and the value go
     const size_t start = i;
     if (i < part.size() && (part[i] == '"' || part[i] == '\'')) {
       const char quote[] = {part[i], '\0'};
@@ -42,6 +49,7 @@ void AppendAttributes(std::string_view part, Stepping mode, std::string& out) {
       while (i < part.size() && !SpaceAt(part, i)) i += CharLength(part, i, mode);
     }
     out.append(part.substr(start, i - start));
+    afterName = false;
   }
 }
 

@@ -46,10 +46,16 @@ TEST(TagsAsScanned, TagsAsABrowserReadsThemTakeTheScannedShape) {
        "<link rel=stylesheet href=a.css><img\nsrc=b.png>"},
       {"<td\nbackground = bg.gif><p\tid=x>", "", "<td background=bg.gif><p id=x>"},
       {"if (a<b) x = 1; y = 2 > 1", "", "if (a<b) x=1; y=2 > 1"},
+      // A "=" that follows no attribute name starts one, as in a browser.
+      {"<p a = b = c>", "", "<p a=b = c>"},
+      {"<p =g =' =>", "", "<p =g=' =>"},
   };
-  for (Stepping mode : kModes)
-    for (const auto& c : cases)
+  for (Stepping mode : kModes) {
+    for (const auto& c : cases) {
       EXPECT_EQ(TagsAsScanned(c.text, c.tagName, mode), c.shaped) << c.text;
+      EXPECT_EQ(TagsAsScanned(c.shaped, c.tagName, mode), c.shaped) << c.text;
+    }
+  }
 }
 
 TEST(TagsAsScanned, GbkCharactersStayWhole) {
