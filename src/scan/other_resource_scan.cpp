@@ -73,10 +73,12 @@ class OtherResourceScan {
 
   void Run() {
     const Stepping mode = context_.mode();
+    // Icons and preloads.
     for (const MarkupTag& tag : tags_) {
       const MarkupAttribute* rel = tag.Attribute("rel");
       if (tag.Is("link") && rel && RelLoadsResource(rel->value)) TakeValue(tag, "href");
     }
+    // Media sources, text tracks and image buttons; then posters and objects.
     for (const MarkupTag& tag : tags_)
       if (tag.Is("source") || tag.Is("track") || tag.Is("audio") || tag.Is("video") ||
           tag.Is("input"))
@@ -85,10 +87,12 @@ class OtherResourceScan {
       if (tag.Is("video")) TakeValue(tag, "poster");
     for (const MarkupTag& tag : tags_)
       if (tag.Is("object")) TakeValue(tag, "data");
+    // Responsive and lazily loaded images.
     for (const MarkupTag& tag : tags_)
       if (tag.Is("img") || tag.Is("source")) TakeCandidates(tag, "srcset", mode);
     for (const MarkupTag& tag : tags_) TakeValue(tag, "data-src");
     for (const MarkupTag& tag : tags_) TakeCandidates(tag, "data-srcset", mode);
+    // Style attributes, then the page's scripts.
     for (const MarkupTag& tag : tags_) {
       const MarkupAttribute* style = tag.Attribute("style");
       if (!style) continue;

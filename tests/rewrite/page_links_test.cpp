@@ -5,13 +5,13 @@
 namespace zandrel::testing {
 namespace {
 
-// The page http://h.com/d/p.html saved as .../site/index.html.
+// The page http://h.com/d/p.html saved as site/index.html.
 class PageLinksTest : public ::testing::Test {
  protected:
   PageLinksTest() {
     job.pageAddress = "http://h.com/d/p.html";
     job.pageDirectoryAddress = "http://h.com/d/";
-    job.pageSavePath = "/tmp/x/site/index.html";
+    job.pageSavePath = "site/index.html";
   }
   std::string Links(std::string_view page) { return PointLinksAtTheWeb(page, job, state); }
 
@@ -26,7 +26,7 @@ TEST_F(PageLinksTest, LinksToOtherPagesGetTheirAbsoluteAddress) {
   } cases[] = {
       {"<a href=\"ch02.html\">", "<a href=\"http://h.com/d/ch02.html\">"},
       {"<a href='../up.html#s'>", "<a href='http://h.com/up.html#s'>"},
-      {"<a href=/root/x.php?id=1>", "<a href=http://h.com/root/x.php?id=1>"},
+      {"<a href=/top/x.php?id=1>", "<a href=http://h.com/top/x.php?id=1>"},
       {"<a href=\"//other.com/y\">", "<a href=\"http://other.com/y\">"},
       {"<a href=\"?page=2\">", "<a href=\"http://h.com/d/p.html?page=2\">"},
       {"<a href=\"go.php?u=http://e.com/\">", "<a href=\"http://h.com/d/go.php?u=http://e.com/\">"},
