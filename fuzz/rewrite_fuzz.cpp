@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "rewrite/page_links.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/replacement_walk.h"
 #include "rewrite/text_steps.h"
@@ -35,7 +36,21 @@ std::string CollapseByReplacing(std::string text) {
   return text;
 }
 
+// Links keep everything around their values: a text without "<" or without "=" stays as it is.
+void CheckLinks(std::string_view text, Stepping mode) {
+  GrabJob job;
+  job.pageAddress = "http://h.com/d/p.html";
+  job.pageDirectoryAddress = "http://h.com/d/";
+  job.pageSavePath = "site/index.html";
+  RunState state;
+  state.Reset(mode);
+  const std::string linked = PointLinksAtTheWeb(text, job, state);
+  if (text.find('<') == std::string_view::npos || text.find('=') == std::string_view::npos)
+    Require(linked == text, "no link, no change");
+}
+
 void Check(std::string_view text, const std::vector<Replacement>& entries, Stepping mode) {
+  CheckLinks(text, mode);
   const std::string literal = ApplyReplacementsLiterally(text, entries, mode);
   if (auto walked = ApplyReplacementsInOneWalk(text, entries, mode))
     Require(*walked == literal, "one walk equals the literal pass");

@@ -4,12 +4,26 @@
 // libFuzzer timeout).
 //
 // Input: the text, as a page, a script and a stylesheet at once.
+// Also: reshaping tags for the tag scans changes nothing but tag spaces.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "fuzz_input.h"
 #include "scan/scanners.h"
+#include "scan/tag_spacing.h"
+#include "text/markup.h"
+
+namespace {
+
+std::string WithoutTagSpaces(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (!zandrel::IsTagSpace(static_cast<unsigned char>(c))) out.push_back(c);
+  return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zandrel;
@@ -23,20 +37,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScanContext scan{job, state};
     state.baseAddress = ScanBaseAddress(text, mode);
 
-    ResourceList stylesheets, scripts, images, backgrounds, movies, scriptImages, imports,
+    // Reshaping tags only turns tag spaces into spaces or takes them out, and a reshaped text
+    // keeps its shape.
+    const std::string shaped = TagsAsScanned(text, "", mode);
+    fuzz::Require(WithoutTagSpaces(shaped) == WithoutTagSpaces(text), "tags keep their bytes");
+    fuzz::Require(TagsAsScanned(shaped, "", mode) == shaped, "a reshaped text keeps its shape");
+
+    ResourceList stylesheets, scripts, images, backgrounds, movies, others, scriptImages, imports,
         stylesheetImages;
     ScanStylesheets(text, stylesheets, scan);
     ScanScripts(text, scripts, scan);
     ScanImages(text, images, scan);
     ScanPageBackgrounds(text, backgrounds, scan);
     ScanFlashMovies(text, movies, scan);
+    ScanOtherResources(text, others, scan);
     ScanScriptImages(text, scriptImages, scan);
     ScanStylesheetImports(text, "http://h.com/css/a.css", imports, scan);
     ScanStylesheetImages(text, "http://h.com/css/a.css", stylesheetImages, scan);
 
     // Every reference is recorded as written and as an address, pair by pair.
     // A Flash movie named by value= alone has no raw reference.
-    const size_t named = stylesheets.size() + scripts.size() + images.size() + backgrounds.size();
+    const size_t named =
+        stylesheets.size() + scripts.size() + images.size() + backgrounds.size() + others.size();
     fuzz::Require(
         state.pageRawRefs.size() >= named && state.pageRawRefs.size() <= named + movies.size(),
         "page references");

@@ -16,7 +16,7 @@ namespace {
 struct PipelineLists {
   ResourceList stylesheetList;
   std::vector<std::string> stylesheetTexts;
-  ResourceList pageScripts, pageImages, pageBackgrounds, pageFlashMovies;
+  ResourceList pageScripts, pageImages, pageBackgrounds, pageFlashMovies, pageOtherResources;
   // The stylesheets named in scripts, with their texts, in the order found; they join the
   // run's list after the page's own.
   ResourceList scriptStylesheets;
@@ -150,10 +150,13 @@ void RunResourcePipeline(RunContext& run) {
   ScanPageBackgrounds(page, lists.pageBackgrounds, scan);
   status.AppendLine("开始获取SWF文件地址，如果网页较大，请耐心等待！");
   ScanFlashMovies(page, lists.pageFlashMovies, scan);
+  status.AppendLine("开始获取其它资源地址，如果网页较大，请耐心等待！");
+  ScanOtherResources(page, lists.pageOtherResources, scan);
 
   // Everything the page names is known now: let the fetcher start on it in pipeline order.
-  for (const ResourceList* list : {&lists.pageScripts, &lists.stylesheetList, &lists.pageImages,
-                                   &lists.pageBackgrounds, &lists.pageFlashMovies})
+  for (const ResourceList* list :
+       {&lists.pageScripts, &lists.stylesheetList, &lists.pageImages, &lists.pageBackgrounds,
+        &lists.pageFlashMovies, &lists.pageOtherResources})
     downloader.Prefetch(*list);
   page = std::string();  // rewriting reads the saved page again
 
@@ -179,6 +182,8 @@ void RunResourcePipeline(RunContext& run) {
   DownloadAll(downloader, lists.pageBackgrounds);
   status.AppendLine("开始下载SWF文件...");
   DownloadAll(downloader, lists.pageFlashMovies);
+  status.AppendLine("开始下载其它资源文件...");
+  DownloadAll(downloader, lists.pageOtherResources);
 
   status.AppendLine("开始下载CSS文件内背景图片...");
   std::vector<ResourceList> imagesPerStylesheet(lists.stylesheetList.size());

@@ -5,6 +5,7 @@
 #include "paths/address.h"
 #include "paths/address_parts.h"
 #include "paths/local_path.h"
+#include "rewrite/page_links.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
 #include "run/file_io.h"
@@ -59,7 +60,9 @@ void LocalizePage(RunContext& run) {
   run.status.AppendLine("开始本地化文件： " + path);
   auto text = ReadForRewrite(run, path);
   if (!text) return;
-  std::string page = ApplyReplacements(*text, PageReplacements(run, run.state.pageRawRefs), mode);
+  // Links to other pages lead to the web; the replacement pass leaves the addresses they get.
+  std::string page = PointLinksAtTheWeb(*text, run.job, run.state);
+  page = ApplyReplacements(page, PageReplacements(run, run.state.pageRawRefs), mode);
   page = RemoveIntegrityAttributes(page, mode);
   page = NormalizeLineEnds(page);
   if (!run.state.baseAddress.empty()) page = RemoveBaseTag(page, mode);

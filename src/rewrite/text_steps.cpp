@@ -179,9 +179,19 @@ std::string RemoveIntegrityAttributes(std::string_view text, Stepping mode) {
 
 std::string RemoveBaseTag(std::string_view text, Stepping mode) {
   std::string result(text);
-  for (std::string_view opening : {std::string_view("<base "), std::string_view("</base")}) {
-    if (FindText(result, opening, 1, true, mode) == -1) continue;
-    const std::string tag = TextBetween(result, opening, ">", true, false, mode);
+  // The <base tag: "<base" and a tag space (a line break too), up to the next ">".
+  for (size_t open = FindFrom(result, "<base", 0, true, mode); open != std::string::npos;
+       open = FindFrom(result, "<base", open + 1, true, mode)) {
+    const char after = open + 5 < result.size() ? result[open + 5] : '>';
+    if (!IsTagSpace(after) && after != '\f') continue;
+    const size_t close = FindFrom(result, ">", open + 5, false, mode);
+    if (close == std::string::npos) break;
+    const std::string tag = result.substr(open, close + 1 - open);
+    result = ReplaceText(result, tag, "", kAll, false, mode);
+    break;
+  }
+  if (FindText(result, "</base", 1, true, mode) != -1) {
+    const std::string tag = TextBetween(result, "</base", ">", true, false, mode);
     result = ReplaceText(result, tag, "", kAll, false, mode);
   }
   return result;

@@ -1,9 +1,11 @@
 #include "scan/scanners.h"
+#include "scan/tag_spacing.h"
 #include "text/cut.h"
 
 namespace zandrel {
 
-std::string ScanBaseAddress(std::string_view pageText, Stepping mode) {
+std::string ScanBaseAddress(std::string_view text, Stepping mode) {
+  const std::string pageText = TagsAsScanned(text, "base", mode);
   if (FindText(pageText, "<base ", 1, true, mode) == -1) return {};
   // Only the first <base tag counts.
   std::string tag = TextBetween(pageText, "<base ", ">", true, false, mode);

@@ -1,5 +1,6 @@
 #include "scan/movie_tag_walk.h"
 #include "scan/scanners.h"
+#include "scan/tag_spacing.h"
 #include "text/cut.h"
 
 namespace zandrel {
@@ -9,7 +10,7 @@ namespace {
 // spaces.
 std::string GatherMovieTags(std::string_view pageText, Stepping mode) {
   std::string gathered;
-  for (std::string tag : MovieTagsOf(pageText, mode)) {
+  for (std::string tag : MovieTagsOf(TagsAsScanned(pageText, "", mode), mode)) {
     tag = ReplaceText(tag, "'", "\"", kAll, false, mode);
     if (FindText(RemoveSpaces(tag, mode), "src=", 1, true, mode) == -1)
       tag = QuoteUnquotedValue(std::move(tag), "value=", 10, mode);

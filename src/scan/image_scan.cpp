@@ -1,3 +1,4 @@
+#include "scan/quoted_image_scan.h"
 #include "scan/scanners.h"
 #include "scan/tag_scan.h"
 
@@ -19,7 +20,9 @@ void ScanImages(std::string_view pageText, ResourceList& out, ScanContext& conte
 }
 
 void ScanScriptImages(std::string_view scriptText, ResourceList& out, ScanContext& context) {
-  ScanImageTags(scriptText, context, {out, context.state.scriptRawRefs});
+  const RecordLists lists{out, context.state.scriptRawRefs};
+  ScanImageTags(scriptText, context, lists);
+  QuotedImageScan(scriptText, context, lists);
 }
 
 }  // namespace zandrel

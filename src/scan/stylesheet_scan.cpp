@@ -1,6 +1,8 @@
 #include "scan/scanners.h"
+#include "scan/string_import_scan.h"
 #include "scan/tag_scan.h"
 #include "text/cut.h"
+#include "text/markup.h"
 
 namespace zandrel {
 
@@ -10,13 +12,18 @@ void ScanStylesheets(std::string_view text, ResourceList& out, ScanContext& cont
   const TagScanParams params{"<link ", ".css", "href=", 7, true};
   // What is left without the <link tags is searched for imports written in the text itself.
   const std::string rest = TagAttributeScan(text, params, context, lists);
-  if (FindText(rest, "@import url(", 1, false, mode) == -1) return;
-  TextList imports;
-  AllTextsBetween(rest, "@import url(", ")", false, false, false, imports, mode);
-  for (const std::string& written : imports) {
-    std::string value = CutQuery(ReplaceText(written, "\"", "", kAll, false, mode), mode);
-    RecordReference(context, written, value, "", lists);
+  if (FindText(rest, "@import url(", 1, false, mode) != -1) {
+    TextList imports;
+    AllTextsBetween(rest, "@import url(", ")", false, false, false, imports, mode);
+    for (const std::string& written : imports) {
+      std::string value = CutQuery(ReplaceText(written, "\"", "", kAll, false, mode), mode);
+      RecordReference(context, written, value, "", lists);
+    }
   }
+  // Then the imports written as strings, in the style blocks.
+  if (FindText(rest, "@import", 1, true, mode) == -1) return;
+  for (const MarkupTag& tag : ReadTags(rest, mode))
+    if (tag.Is("style")) StringImportScan(tag.content, {"", "\"", true}, context, lists);
 }
 
 }  // namespace zandrel

@@ -1,4 +1,5 @@
 #include "scan/scanners.h"
+#include "scan/string_import_scan.h"
 #include "scan/url_block_scan.h"
 
 namespace zandrel {
@@ -17,8 +18,17 @@ void ScanStylesheetBlocks(std::string_view text, std::string_view address, std::
 
 void ScanStylesheetImports(std::string_view stylesheetText, std::string_view stylesheetAddress,
                            ResourceList& out, ScanContext& context) {
-  ScanStylesheetBlocks(stylesheetText, stylesheetAddress, "@import", ";", out,
-                       context.state.importRawRefs, context.state.importAddresses, context);
+  RunState& state = context.state;
+  ScanStylesheetBlocks(stylesheetText, stylesheetAddress, "@import", ";", out, state.importRawRefs,
+                       state.importAddresses, context);
+  // Then the imports written as strings.
+  const Stepping mode = context.mode();
+  if (FindText(stylesheetText, "@import", 1, true, mode) == -1) return;
+  const std::string work =
+      ReplaceText(stylesheetText, context.job.pageAddress, "", kAll, true, mode);
+  const std::string folder = StylesheetFolder(stylesheetAddress, mode);
+  StringImportScan(work, {folder, "url(\"", false}, context,
+                   {out, state.importRawRefs, &state.importAddresses});
 }
 
 void ScanStylesheetImages(std::string_view stylesheetText, std::string_view stylesheetAddress,

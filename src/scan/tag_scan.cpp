@@ -1,13 +1,27 @@
 #include "scan/tag_scan.h"
 
+#include "scan/tag_spacing.h"
 #include "text/block_walk.h"
 #include "text/cut.h"
 
 namespace zandrel {
 
+namespace {
+
+// The tag name of an opening: "img" for "<img ", "" for "<".
+std::string_view TagNameOf(std::string_view opening) {
+  if (!opening.empty() && opening.front() == '<') opening.remove_prefix(1);
+  if (!opening.empty() && opening.back() == ' ') opening.remove_suffix(1);
+  return opening;
+}
+
+}  // namespace
+
 std::string GatherTags(std::string_view text, const TagScanParams& params, std::string& gathered,
                        Stepping mode) {
-  Blocks tags = TakeBlocks(text, params.opening, ">", mode);
+  // Tags broken over lines or with spaces around "=" are read like the others.
+  const std::string shaped = TagsAsScanned(text, TagNameOf(params.opening), mode);
+  Blocks tags = TakeBlocks(shaped, params.opening, ">", mode);
   for (const std::string& inner : tags.inner) {
     std::string tag = std::string(params.opening) + inner + ">";
     if (!params.filterWord.empty() && FindText(tag, params.filterWord, 1, true, mode) == -1)

@@ -80,6 +80,17 @@ TEST_F(LocalizeTest, PageReferencesBecomeLocalPathsInBothLayouts) {
                                Line("开始本地化文件： " + job.pageSavePath));
 }
 
+TEST_F(LocalizeTest, LinksToPagesLeadToTheWebAndThePassLeavesThem) {
+  Start(SaveLayout::ByFileType);
+  state.pageRawRefs = {"pic/logo.gif"};
+  Save("index.html",
+       "<a href=\"pic/logo.gif\"><img src=\"pic/logo.gif\"></a><a href=\"p.html#x\">x</a>");
+  LocalizePage(run);
+  EXPECT_EQ(Saved("index.html"),
+            "<a href=\"http://h.com/d/pic/logo.gif\"><img src=\"images/logo.gif\"></a>"
+            "<a href=\"index.html#x\">x</a>");
+}
+
 TEST_F(LocalizeTest, PageLosesItsBaseTagOnlyWhenItHadABaseAddress) {
   const std::string page =
       "<head><base href=\"http://cdn.h.com/\">\n<script src=\"m.js\" integrity=\"sha384-x\" "
@@ -168,11 +179,11 @@ TEST_F(LocalizeTest, ReferencesUseTheNamesGivenWhenSaved) {
   state.pageRawRefs = {"a/style.css", "b/style.css", "list.php?id=2", "list.php?id=3"};
   Save("index.html",
        "<link href=\"a/style.css\"><link href=\"b/style.css\">"
-       "<iframe src=\"list.php?id=2\"></iframe><iframe src=\"list.php?id=3\"></iframe>");
+       "<img src=\"list.php?id=2\"><img src=\"list.php?id=3\">");
   LocalizePage(run);
   EXPECT_EQ(Saved("index.html"),
             "<link href=\"css/style.css\"><link href=\"css/style-2.css\">"
-            "<iframe src=\"other/list.php\"></iframe><iframe src=\"other/list-2.php\"></iframe>");
+            "<img src=\"other/list.php\"><img src=\"other/list-2.php\">");
 }
 
 TEST_F(LocalizeTest, StylesheetSavedOnceForSeveralAddressesIsRewrittenOnce) {

@@ -151,6 +151,9 @@ TEST(RemoveBaseTag, RemovesTheFirstTagWithItsCopiesAndTheFirstClosing) {
       {"<base href=x></base>a</BASE >", "a</BASE >"},
       {"<head></head>", "<head></head>"},
       {"<basefont size=3>", "<basefont size=3>"},
+      // A tag broken over lines is the same tag.
+      {"<basefont><base\nhref=\"http://h.com/\">x", "<basefont>x"},
+      {"<Base\thref=x>a<base href=y>", "a<base href=y>"},
   };
   for (const Case& c : cases)
     for (Stepping mode : {Stepping::Byte, Stepping::Gbk})

@@ -18,7 +18,7 @@ TEST_F(ScanImagesTest, RecordsImgThenImageTags) {
       {"<image src=\"pic.png\"/>", {"pic.png"}},
       {"<img src=\"a.png\"><image src=\"a.png\">", {"a.png"}},
       {"<image src=\"b.png\"><img src=\"a.png\">", {"a.png", "b.png"}},
-      {"<img><img\tsrc=\"t.png\"><img\nsrc=\"n.png\">", {}},
+      {"<img><img\tsrc=\"t.png\"><img\nsrc=\"n.png\">", {"t.png", "n.png"}},
       {"<img data-src=\"real.jpg\" src=\"blank.gif\">", {"real.jpg", "blank.gif"}},
       {"<img src=\"data:image/png;base64,AAA\"><img src=\"ok.png\">", {"ok.png"}},
       {"<img src=\"a.png", {}},

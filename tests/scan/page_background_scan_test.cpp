@@ -21,7 +21,7 @@ TEST_F(ScanPageBackgroundsTest, StyleBlocksAndBackgroundAttributes) {
       {"{a:url(\"q.png\") b:url(bare.png)}", {"q.png"}},
       {"<td background=img/bg.gif width=10>", {"img/bg.gif"}},
       {"<body background='bg.gif'>", {"bg.gif"}},
-      {"<body background = bg.gif>", {}},
+      {"<body background = bg.gif>", {"bg.gif"}},
       {"<div style=background:url(a.png)>", {}},
       {"{a:url(data:image/png;base64,xx)}{b:url(#x)}", {}},
       {"{a:url(x.png)", {}},

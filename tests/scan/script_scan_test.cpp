@@ -11,7 +11,8 @@ TEST_F(ScanScriptsTest, RecordsScriptSources) {
     const char* page;
     Texts raw;
   } cases[] = {
-      {"<script>x()</script><script\tsrc=\"t.js\"></script><script\nsrc=\"n.js\">", {}},
+      {"<script>x()</script><script\tsrc=\"t.js\"></script><script\nsrc=\"n.js\">",
+       {"t.js", "n.js"}},
       {"<script type=\"text/javascript\" src=\"js/a.js\"></script>", {"js/a.js"}},
       {"<SCRIPT SRC=js/a.js></SCRIPT>", {"js/a.js"}},
       {"<script src='a.js?1'></script>", {"a.js"}},

@@ -16,7 +16,7 @@ TEST_F(ScanStylesheetsTest, RecordsLinkedAndImportedStylesheets) {
       {"<LINK REL=STYLESHEET HREF=Main.CSS>", {"Main.CSS"}},
       {"<link rel=\"stylesheet\" href=\"a.css?v=3\">", {"a.css"}},
       {"<link href = 'b.css' rel=stylesheet>", {"b.css"}},
-      {"<link rel=stylesheet href = a.css>", {}},  // the rewrite splits "href" from its value
+      {"<link rel=stylesheet href = a.css>", {"a.css"}},
       {"<link rel=\"icon\" href=\"x.ico\">", {}},
       {"<link rel=\"alternate\" href=\"/feed\" title=\"print.css\">", {"/feed"}},
       {"<link rel=\"stylesheet\" type=\"text/css\">", {}},

@@ -25,7 +25,8 @@ TEST_F(StylesheetUrlScanTest, ImportsResolveAgainstTheStylesheetFolder) {
             (Texts{"http://h.com/css/sub/a.css"}));
   EXPECT_EQ(state.importRawRefs, (Texts{"sub/a.css"}));
   EXPECT_EQ(state.importAddresses, (Texts{"http://h.com/css/sub/a.css"}));
-  EXPECT_TRUE(Imports("@import \"print.css\";", "http://h.com/css/main.css").empty());
+  EXPECT_EQ(Imports("@import \"print.css\";", "http://h.com/css/main.css"),
+            (Texts{"http://h.com/css/print.css"}));
   EXPECT_EQ(Imports("@import url('b.css') screen;", "http://h.com/css/main.css"),
             (Texts{"http://h.com/css/b.css"}));
   // The same import text in another folder is a duplicate.
