@@ -51,7 +51,7 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
   }
   if (failure.empty()) {
     MakeFolders(FolderOf(job.pageSavePath));
-    failure = WriteWholeFile(job.pageSavePath, page);
+    failure = WriteWholeFile(job.pageSavePath, page, job.saveFolder);
   }
 
   bool saved = failure.empty();
