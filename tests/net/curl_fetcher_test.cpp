@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "support/http_server.h"
@@ -355,6 +357,31 @@ TEST(CurlFetcherTest, CancelledFetcherFetchesNothing) {
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.reason, "已取消");
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// A body whose memory cannot be had fails that file alone: nothing escapes into libcurl, and the
+// fetcher goes on with the next address.
+TEST(CurlFetcherTest, AllocationFailureOfABodyIsAFailure) {
+  TestServer server;
+  server.Serve("/big.bin", std::string(5000, 'b'));
+  server.Serve("/small.bin", std::string(100, 's'));
+  for (const bool badAlloc : {true, false}) {
+    CurlFetcherOptions options;
+    options.beforeBodyGrows = [badAlloc](std::uint64_t bytes) {
+      if (bytes <= 1000) return;
+      if (badAlloc) throw std::bad_alloc();
+      throw std::runtime_error("no room");
+    };
+    CurlFetcher fetcher(options);
+
+    const FetchResult big = fetcher.Fetch(server.Url("/big.bin"));
+    EXPECT_FALSE(big.ok);
+    EXPECT_EQ(big.reason, badAlloc ? "内存不足" : "下载失败：无法保存收到的数据");
+    EXPECT_TRUE(big.body.empty());
+    const FetchResult small = fetcher.Fetch(server.Url("/small.bin"));
+    EXPECT_TRUE(small.ok) << small.reason;
+    EXPECT_EQ(small.body, std::string(100, 's'));
+  }
 }
 
 }  // namespace
