@@ -1,10 +1,12 @@
 // The command line of zandrel-cli.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "run/grab_job.h"
+#include "run/run_limits.h"
 
 namespace zandrel {
 
@@ -17,6 +19,8 @@ struct CliOptions {
   std::string sourceFile;
   std::string cookieFile;
   int jobs = 8;
+  std::uint64_t maxFiles = kDefaultMaxFiles;
+  std::uint64_t maxBytes = kDefaultMaxBytes;
   bool help = false;
   bool version = false;
 };

@@ -1,5 +1,6 @@
 // zandrel-cli: one grab run from the command line, status lines on standard output.
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/program_folder.h"
 #include "app/version.h"
 #include "cli/cli_options.h"
+#include "cli/stop_signals.h"
 #include "encoding/convert.h"
 #include "net/curl_fetcher.h"
 #include "net/parallel_fetcher.h"
@@ -28,10 +30,13 @@ void PrintStatus(std::string_view text) {
   std::fflush(stdout);
 }
 
-}  // namespace
+// The exit status of a run stopped by SIGINT or SIGTERM.
+constexpr int kStoppedExitStatus = 130;
 
-int main(int argc, char** argv) {
+int RunCli(int argc, char** argv) {
   using namespace zandrel;
+  // Before any thread starts, so that only the watcher takes the signals.
+  StopSignals signals;
   CliOptions options;
   std::string error;
   if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -52,6 +57,8 @@ int main(int argc, char** argv) {
   job.pageSavePath = options.output;
   job.layout = options.layout;
   job.writeMappingLog = options.writeMappingLog;
+  job.maxFiles = options.maxFiles;
+  job.maxBytes = options.maxBytes;
   if (options.writeMappingLog) {
     job.mappingLogFolder = options.mappingLogDir.empty() ? ProgramFolder() : options.mappingLogDir;
     if (!job.mappingLogFolder.empty() && job.mappingLogFolder.back() != '/')
@@ -89,6 +96,25 @@ int main(int argc, char** argv) {
   else
     fetcher = std::make_unique<ParallelFetcher>(fetchOptions, options.jobs);
 
+  // A signal that came before this is taken at once, so that run stops at once too.
+  signals.Watch([&job, &fetcher] { StopRun(job, *fetcher); });
   GrabSession session(PrintStatus);
-  return session.Run(job, *fetcher, handOver) ? 0 : 1;
+  const bool saved = session.Run(job, *fetcher, handOver);
+  signals.Finish();  // before the fetcher goes
+  if (signals.Signalled()) return kStoppedExitStatus;
+  return saved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Nothing the run throws ends the program unreported.
+  try {
+    return RunCli(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zandrel-cli: 运行出错：%s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "zandrel-cli: 运行出错！\n");
+  }
+  return 1;
 }

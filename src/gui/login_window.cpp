@@ -128,6 +128,7 @@ void LoginWindow::FinishCapture(const QString& source) {
   {
     std::lock_guard lock(handOver_.page->mutex);
     handOver_.page->useCapturedSource = true;
+    ++handOver_.page->generation;
   }
   handedOver_ = true;
   emit SourceCaptured();

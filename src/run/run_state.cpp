@@ -17,6 +17,8 @@ void RunState::Reset(Stepping mode) {
   createdDirectories.clear();
   failedDownloads.clear();
   savedDownloads.clear();
+  filesSaved = 0;
+  bytesSaved = 0;
 }
 
 }  // namespace zandrel

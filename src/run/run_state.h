@@ -1,6 +1,7 @@
 // The state that scanners, the pipeline and rewriting share during one run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -30,6 +31,9 @@ struct RunState {
   // the copy keeps pointing at the original instead of at a file that does not exist.
   std::unordered_set<std::string> failedDownloads;
   std::unordered_set<std::string> savedDownloads;
+  // What the run has saved so far, the page included, against the job's limits.
+  std::uint64_t filesSaved = 0;
+  std::uint64_t bytesSaved = 0;
 
   // Empties everything at the start of a run.
   void Reset(Stepping mode = Stepping::Byte);
