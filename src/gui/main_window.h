@@ -70,6 +70,7 @@ class MainWindow : public QWidget {
   void OnByPagePath();
   void OnByFileType();
   void OnStart();
+  void StopRunInProgress();
   void OnLogin();
   void Work();  // the body of a run's worker thread
   void OnRunEnded(bool pageSaved);
