@@ -178,9 +178,11 @@ std::string NetscapeCookieLine(const HttpCookie& cookie) {
   return line;
 }
 
-std::string EncodeAddressForRequest(std::string_view address) {
+std::string EncodeAddressForRequest(std::string_view written) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  // The scheme and host stay as they are.
+  // A "\\" in the path is a "/", as a browser reads it; the scheme and host stay as they are.
+  const std::string slashed = WithSlashes(written);
+  const std::string_view address = slashed;
   const size_t start = SplitAddress(address).pathStart;
   std::string result(address.substr(0, start));
   result.reserve(address.size() + 16);

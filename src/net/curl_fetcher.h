@@ -111,8 +111,9 @@ struct CurlFetcherOptions {
   std::function<void(std::uint64_t)> beforeBodyGrows;
 };
 
-// Percent-encodes, after the scheme and host, every byte that may not stand in a URL: bytes up
-// to 0x20 (space and controls), 0x7F, bytes >= 0x80, and '"' '<' '>' '\' '^' '`' '{' '|' '}'.
+// Reads every "\" before the query as "/" (WithSlashes), as a browser does, then percent-encodes,
+// after the scheme and host, every byte that may not stand in a URL: bytes up to 0x20 (space and
+// controls), 0x7F, bytes >= 0x80, and '"' '<' '>' '\' '^' '`' '{' '|' '}'.
 // '%' stays as it is, so an address that is already encoded is unchanged. The scheme and host
 // are left alone (libcurl handles international host names itself).
 std::string EncodeAddressForRequest(std::string_view address);

@@ -136,12 +136,13 @@ TEST(CurlFetcherTest, PercentEncodesUnsafeAsciiAndKeepsPercent) {
   TestServer server;
   CurlFetcher fetcher;
 
-  fetcher.Fetch(server.Url("/a%41{b}|c^d`e\"f<g>h\\i.gif?q=x y"));
+  // A "\\" of the path is a "/", as a browser reads it; one in the query is encoded.
+  fetcher.Fetch(server.Url("/a%41{b}|c^d`e\"f<g>h\\i.gif?q=x y\\z"));
   fetcher.Fetch(server.Url("/100%zz.css?\t=\x01"));
 
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].target, "/a%41%7Bb%7D%7Cc%5Ed%60e%22f%3Cg%3Eh%5Ci.gif?q=x%20y");
+  EXPECT_EQ(requests[0].target, "/a%41%7Bb%7D%7Cc%5Ed%60e%22f%3Cg%3Eh/i.gif?q=x%20y%5Cz");
   EXPECT_EQ(requests[1].target, "/100%zz.css?%09=%01");
 }
 
@@ -151,6 +152,8 @@ TEST(CurlFetcherTest, EncodeAddressLeavesSchemeAndHostAlone) {
   EXPECT_EQ(EncodeAddressForRequest("http://h/%E4%B8%AD"), "http://h/%E4%B8%AD");
   EXPECT_EQ(EncodeAddressForRequest("http://h/\x01\x7F\xFF"), "http://h/%01%7F%FF");
   EXPECT_EQ(EncodeAddressForRequest("http://h"), "http://h");
+  EXPECT_EQ(EncodeAddressForRequest("http://h:81\\d\\a b.gif?x\\y#z\\"),
+            "http://h:81/d/a%20b.gif?x%5Cy#z%5C");
   EXPECT_EQ(EncodeAddressForRequest(""), "");
 }
 
