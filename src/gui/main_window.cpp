@@ -88,7 +88,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
 
 MainWindow::~MainWindow() {
   bridge_.Close();
-  if (fetcher_) fetcher_->Stop();
+  if (fetcher_) StopRun(job_, *fetcher_);
   if (worker_.joinable()) worker_.join();
   // The login window's pages must go before the profile they use.
   for (LoginWindow* login : findChildren<LoginWindow*>()) delete login;
