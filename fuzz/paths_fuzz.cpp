@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,11 +23,16 @@
 namespace zandrel::fuzz {
 namespace {
 
-// A save folder for the whole fuzzing run, made once and removed at the end (it is empty then).
-char saveFolderName[] = "/tmp/zandrel-paths-fuzz-XXXXXX";
+// A save folder for the whole fuzzing run, made once in the system's temporary folder and removed
+// at the end (it is empty then).
+char saveFolderName[4096];
 
 const std::string& SaveFolder() {
   static const std::string folder = [] {
+    const std::string pattern =
+        (std::filesystem::temp_directory_path() / "zandrel-paths-fuzz-XXXXXX").string();
+    Require(pattern.size() < sizeof saveFolderName, "a short temporary folder name");
+    pattern.copy(saveFolderName, pattern.size());
     Require(::mkdtemp(saveFolderName) != nullptr, "a temporary save folder");
     std::atexit([] { ::rmdir(saveFolderName); });
     return std::string(saveFolderName) + "/";
