@@ -8,7 +8,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 build="$root/build-fuzz"
-targets=(text_fuzz scanners_fuzz rewrite_fuzz)
+# One target per fuzz/NAME_fuzz.cpp (the same list as CMake's ZANDREL_FUZZ_TARGETS).
+targets=()
+for source in "$root"/fuzz/*_fuzz.cpp; do
+  targets+=("$(basename "$source" .cpp)")
+done
 # A run longer than this on one input is a loop that does not end.
 options=(-timeout=10 -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1)
 

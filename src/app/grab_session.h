@@ -36,4 +36,9 @@ class GrabSession {
   MappingLog mapping_;
 };
 
+// Stops the run of this job and fetcher (any thread): transfers end at once, nothing more is
+// downloaded, what was saved is rewritten, and the run ends with "运行已停止！" before
+// "运行完成！".
+void StopRun(GrabJob& job, Fetcher& fetcher);
+
 }  // namespace zandrel

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "paths/address_parts.h"
 #include "run/file_io.h"
 #include "text/text.h"
 
@@ -59,7 +60,8 @@ void UpdateSaveFolder(GrabJob& job) {
 }
 
 bool StartGrab(GrabJob& job) {
-  job.pageAddress = TrimSpaces(job.pageAddress);
+  // A "\\" in the host or path is a "/", as the address bar of a browser reads it.
+  job.pageAddress = WithSlashes(TrimSpaces(job.pageAddress));
   if (job.pageAddress.empty() || job.pageAddress == "http://") return false;
   job.pageDirectoryAddress = PageDirectoryOf(job.pageAddress);
   UpdateSaveFolder(job);

@@ -19,7 +19,8 @@ std::string PageDirectoryOf(std::string_view pageAddress);
 // SaveFolder from the page save path; in the by-type layout also creates the five type folders.
 void UpdateSaveFolder(GrabJob& job);
 
-// The address check and preparation of a run: trims the address (written back into the job),
+// The address check and preparation of a run: trims the address and reads a "\" before its query
+// as "/" (written back into the job),
 // refuses "" and "http://" (returns false), then sets PageDirectoryAddress and SaveFolder.
 bool StartGrab(GrabJob& job);
 

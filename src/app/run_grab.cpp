@@ -33,10 +33,12 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
   status.AppendLine("开始下载网页： " + job.pageAddress);
 
   bool useCapture = false;
+  std::uint64_t captureUsed = 0;
   std::string page;
   {
     std::lock_guard<std::mutex> lock(handOver.mutex);
     useCapture = handOver.useCapturedSource;
+    captureUsed = handOver.generation;
     if (useCapture)
       page = handOver.sourceIsPageBytes ? handOver.capturedSource
                                         : PageBytesFromCapture(handOver.capturedSource);
@@ -51,7 +53,7 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
   }
   if (failure.empty()) {
     MakeFolders(FolderOf(job.pageSavePath));
-    failure = WriteWholeFile(job.pageSavePath, page);
+    failure = WriteWholeFile(job.pageSavePath, page, job.saveFolder);
   }
 
   bool saved = failure.empty();
@@ -61,6 +63,8 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
     run.mapping.AddMapping(job.pageAddress, job.pageSavePath);
     status.AppendLine("下载网页： " + job.pageAddress + " 完成！");
     status.AppendLine("开始下载其它网页文件：");
+    run.state.filesWritten = 1;
+    run.state.bytesWritten = page.size();
     page = std::string();  // the pipeline reads the saved file back
     RunResourcePipeline(run);
     if (job.writeMappingLog.load()) {
@@ -75,10 +79,12 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
     run.state.pageOutcome = RunState::PageOutcome::Failed;
     status.AppendLine("下载网页： " + job.pageAddress + " 失败！（" + failure + "）");
   }
+  if (job.stopRequested.load()) status.AppendLine(kRunStoppedLine);
   status.AppendLine("运行完成！\r\n\r\n");
   if (useCapture) {
+    // Used once; a capture handed over during the run is kept for the next one.
     std::lock_guard<std::mutex> lock(handOver.mutex);
-    handOver.useCapturedSource = false;
+    if (handOver.generation == captureUsed) handOver.useCapturedSource = false;
   }
   return saved;
 }

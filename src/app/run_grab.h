@@ -6,6 +6,9 @@
 
 namespace zandrel {
 
+// The line a stopped run ends with, right before "运行完成！".
+inline constexpr const char* kRunStoppedLine = "运行已停止！";
+
 // Runs one grab. Returns true when the page was saved, false when it could not be fetched or
 // written (the status lines say why; the run still ends with "运行完成！").
 bool RunGrab(RunContext& run, CapturedPage& handOver);

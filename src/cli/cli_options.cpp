@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace zandrel {
@@ -21,6 +22,8 @@ std::string CliUsage() {
          "      --cookies FILE         每个请求都带上的 Netscape 格式 Cookie 文件\n"
          "  -j, --jobs N               同时下载的文件数（默认 8；1 = 逐个下载）\n"
          "  -q, --quiet                不输出运行状态行\n"
+         "      --max-files N          本次运行最多保存的文件数（默认 20000）\n"
+         "      --max-bytes SIZE       本次运行最多保存的字节数，可带 K、M、G（默认 2G）\n"
          "  -h, --help                 显示本帮助\n"
          "      --version              显示版本\n"
          "\n"
@@ -31,7 +34,8 @@ std::string CliUsage() {
          "  0  网页和所有文件都已保存\n"
          "  3  网页已保存，但有文件下载失败\n"
          "  1  网页无法下载或写入\n"
-         "  2  用法错误\n";
+         "  2  用法错误\n"
+         "  130  被 SIGINT（Ctrl-C）或 SIGTERM 停止（已保存的部分已本地化）\n";
 }
 
 std::string PagePathFor(const std::string& output) {
@@ -92,6 +96,25 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
         return false;
       }
       options.jobs = jobs;
+    } else if (arg == "--max-files") {
+      std::string text;
+      if (!value(text)) return false;
+      std::uint64_t files = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), files);
+      if (ec != std::errc() || end != text.data() + text.size() || files < 1) {
+        error = "--max-files 需要一个正整数";
+        return false;
+      }
+      options.maxFiles = files;
+    } else if (arg == "--max-bytes") {
+      std::string text;
+      if (!value(text)) return false;
+      const std::optional<std::uint64_t> bytes = ParseByteSize(text);
+      if (!bytes || *bytes < 1) {
+        error = "--max-bytes 需要一个正的大小，如 500M 或 2G";
+        return false;
+      }
+      options.maxBytes = *bytes;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
       error = "未知选项: " + arg;
       return false;

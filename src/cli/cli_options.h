@@ -1,10 +1,12 @@
 // The command line of zandrel-cli.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "run/grab_job.h"
+#include "run/run_limits.h"
 
 namespace zandrel {
 
@@ -18,6 +20,8 @@ struct CliOptions {
   std::string cookieFile;
   int jobs = 8;
   bool quiet = false;
+  std::uint64_t maxFiles = kDefaultMaxFiles;
+  std::uint64_t maxBytes = kDefaultMaxBytes;
   bool help = false;
   bool version = false;
 };
@@ -27,6 +31,7 @@ inline constexpr int kExitSaved = 0;        // the page and every file saved
 inline constexpr int kExitPageFailed = 1;   // the page could not be fetched or written
 inline constexpr int kExitUsage = 2;        // a usage error
 inline constexpr int kExitFilesFailed = 3;  // the page saved, some of its files failed
+inline constexpr int kExitStopped = 130;    // stopped by SIGINT or SIGTERM
 
 // Parses argv[1..]; on a usage error returns false and sets `error`.
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -13,15 +14,18 @@
 #include "app/version.h"
 #include "cli/cli_options.h"
 #include "cli/console_report.h"
+#include "cli/stop_signals.h"
 #include "encoding/convert.h"
 #include "net/curl_fetcher.h"
 #include "net/parallel_fetcher.h"
 #include "run/file_io.h"
 
-namespace {}  // namespace
+namespace {
 
-int main(int argc, char** argv) {
+int RunCli(int argc, char** argv) {
   using namespace zandrel;
+  // Before any thread starts, so that only the watcher takes the signals.
+  StopSignals signals;
   CliOptions options;
   std::string error;
   if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -42,6 +46,8 @@ int main(int argc, char** argv) {
   job.pageSavePath = PagePathFor(options.output);
   job.layout = options.layout;
   job.writeMappingLog = options.writeMappingLog;
+  job.maxFiles = options.maxFiles;
+  job.maxBytes = options.maxBytes;
   if (options.writeMappingLog) {
     // Beside the saved page unless a folder is given.
     job.mappingLogFolder = options.mappingLogDir;
@@ -91,10 +97,28 @@ int main(int argc, char** argv) {
     report.Status(piece, tally->FilesSaved(), tally->FilesFailed());
   });
   tally = &session;
+  // A signal that came before this is taken at once, so that run stops at once too.
+  signals.Watch([&job, &fetcher] { StopRun(job, *fetcher); });
   const auto started = std::chrono::steady_clock::now();
   const bool pageSaved = session.Run(job, *fetcher, handOver);
+  signals.Finish();  // before the fetcher goes
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   report.Finish(session.FilesSaved(), session.FilesFailed(), took.count());
+  if (signals.Signalled()) return kExitStopped;
   if (!pageSaved) return kExitPageFailed;
   return session.FilesFailed() == 0 ? kExitSaved : kExitFilesFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Nothing the run throws ends the program unreported.
+  try {
+    return RunCli(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zandrel-cli: 运行出错：%s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "zandrel-cli: 运行出错！\n");
+  }
+  return zandrel::kExitPageFailed;
 }

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include "gui/window_texts.h"
 
 namespace zandrel::gui {
 
@@ -12,6 +15,16 @@ namespace {
 void ShowNoticeBox(QWidget* parent, const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
   box.exec();
+}
+
+bool ShowNoticeWithStopBox(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  QAbstractButton* stop =
+      box.addButton(QString::fromUtf8(kStopRunButton), QMessageBox::DestructiveRole);
+  stop->setObjectName(QStringLiteral("按钮_停止下载"));
+  box.setDefaultButton(QMessageBox::Ok);
+  box.exec();
+  return box.clickedButton() == stop;
 }
 
 bool AskYesNoBox(QWidget* parent, const QString& caption, const QString& text) {
@@ -37,6 +50,7 @@ QString ChoosePagePathDialog(QWidget* parent, const SavePathDialogSetup& setup) 
 DesktopHooks DefaultDesktopHooks() {
   DesktopHooks hooks;
   hooks.showNotice = ShowNoticeBox;
+  hooks.showNoticeWithStop = ShowNoticeWithStopBox;
   hooks.askYesNo = AskYesNoBox;
   hooks.choosePagePath = ChoosePagePathDialog;
   hooks.openInBrowser = [](const QUrl& address) { QDesktopServices::openUrl(address); };

@@ -23,6 +23,10 @@ struct SavePathDialogSetup {
 struct DesktopHooks {
   // A notice with one OK button.
   std::function<void(QWidget* parent, const QString& caption, const QString& text)> showNotice;
+  // A notice with OK and a button that stops the run in progress ("停止下载"); true when that
+  // button was chosen.
+  std::function<bool(QWidget* parent, const QString& caption, const QString& text)>
+      showNoticeWithStop;
   // A question with Yes and No buttons; true for Yes.
   std::function<bool(QWidget* parent, const QString& caption, const QString& text)> askYesNo;
   // The chosen full path, or "" when the user cancelled.

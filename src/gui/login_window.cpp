@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "gui/guarded_slot.h"
 #include "gui/window_frame.h"
 #include "gui/window_texts.h"
 
@@ -61,7 +62,7 @@ void LoginWindow::CreateControls(QWebEngineProfile* profile) {
   addressBox_ = new QLineEdit(Text(kInitialAddress), this);
   addressBox_->setObjectName(QStringLiteral("编辑框1"));
   addressBox_->setGeometry(35, 4, 355, 20);
-  connect(addressBox_, &QLineEdit::returnPressed, this, &LoginWindow::Navigate);
+  connect(addressBox_, &QLineEdit::returnPressed, this, Guarded([this] { Navigate(); }));
 
   goButton_ = MakeButton(kGoButton, "按钮_浏览", QRect(391, 4, 39, 20), this);
   reloadButton_ = MakeButton(kReloadButton, "按钮_刷新", QRect(434, 4, 39, 20), this);
@@ -77,7 +78,7 @@ void LoginWindow::CreateControls(QWebEngineProfile* profile) {
   browser_->setPage(new QWebEnginePage(profile, browser_));
   browser_->setGeometry(0, kBrowserTop, 557, 290);
 
-  connect(goButton_, &QPushButton::clicked, this, &LoginWindow::Navigate);
+  connect(goButton_, &QPushButton::clicked, this, Guarded([this] { Navigate(); }));
   connect(reloadButton_, &QPushButton::clicked, browser_, &QWebEngineView::reload);
   connect(backButton_, &QPushButton::clicked, browser_, &QWebEngineView::back);
   connect(forwardButton_, &QPushButton::clicked, browser_, &QWebEngineView::forward);
@@ -111,9 +112,9 @@ void LoginWindow::closeEvent(QCloseEvent* event) {
   capturing_ = true;
   QPointer<LoginWindow> self(this);
   browser_->page()->runJavaScript(QStringLiteral("document.documentElement.outerHTML"),
-                                  [self](const QVariant& result) {
+                                  Guarded([self](const QVariant& result) {
                                     if (self) self->FinishCapture(result.toString());
-                                  });
+                                  }));
 }
 
 void LoginWindow::FinishCapture(const QString& source) {
@@ -128,6 +129,7 @@ void LoginWindow::FinishCapture(const QString& source) {
   {
     std::lock_guard lock(handOver_.page->mutex);
     handOver_.page->useCapturedSource = true;
+    ++handOver_.page->generation;
   }
   handedOver_ = true;
   emit SourceCaptured();

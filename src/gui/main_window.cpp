@@ -28,6 +28,7 @@
 #include "app/version.h"
 #include "gui/copy_check.h"
 #include "gui/copy_check_report.h"
+#include "gui/guarded_slot.h"
 #include "gui/login_window.h"
 #include "gui/update_check.h"
 #include "gui/window_frame.h"
@@ -100,9 +101,9 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
   loginProfile_ = new QWebEngineProfile(this);
   QWebEngineCookieStore* cookieStore = loginProfile_->cookieStore();
   connect(cookieStore, &QWebEngineCookieStore::cookieAdded, this,
-          [this](const QNetworkCookie& cookie) { cookies_.Add(cookie); });
+          Guarded([this](const QNetworkCookie& cookie) { cookies_.Add(cookie); }));
   connect(cookieStore, &QWebEngineCookieStore::cookieRemoved, this,
-          [this](const QNetworkCookie& cookie) { cookies_.Remove(cookie); });
+          Guarded([this](const QNetworkCookie& cookie) { cookies_.Remove(cookie); }));
 
   CreateControls();
 
@@ -110,7 +111,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
   if (!options_.updatePageAddress.isEmpty()) {
     updateCheck_ = new UpdateCheck(this, options_.updatePageAddress, options_.hooks);
     connect(updateCheck_, &UpdateCheck::Finished, this, &MainWindow::UpdateCheckFinished);
-    QTimer::singleShot(1, updateCheck_, &UpdateCheck::Start);
+    QTimer::singleShot(1, updateCheck_, Guarded([check = updateCheck_] { check->Start(); }));
   }
   // 2. The help panel shows the page built into the program.
   helpPanel_->setUrl(QUrl(QString::fromLatin1(kHelpPageAddress)));
@@ -175,7 +176,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 MainWindow::~MainWindow() {
   bridge_.Close();
-  if (fetcher_) fetcher_->Stop();
+  if (fetcher_) StopRun(job_, *fetcher_);
   if (worker_.joinable()) worker_.join();
   // The login window's pages must go before the profile they use, and the panel before the
   // copy check whose page it shows.
@@ -195,13 +196,13 @@ void MainWindow::CreateControls() {
   addressBox_ = new QLineEdit(Text(kInitialAddress), this);
   addressBox_->setObjectName(QStringLiteral("编辑框_网页地址"));
   addressBox_->setGeometry(68, 6, 444, 20);
-  connect(addressBox_, &QLineEdit::returnPressed, this, &MainWindow::OnStart);
+  connect(addressBox_, &QLineEdit::returnPressed, this, Guarded([this] { OnStart(); }));
   addressBox_->installEventFilter(this);
 
   pasteButton_ = new QPushButton(Text(kPasteButton), this);
   pasteButton_->setObjectName(QStringLiteral("按钮_粘贴"));
   pasteButton_->setGeometry(513, 5, 64, 22);
-  connect(pasteButton_, &QPushButton::clicked, this, &MainWindow::OnPaste);
+  connect(pasteButton_, &QPushButton::clicked, this, Guarded([this] { OnPaste(); }));
 
   layoutGroup_ = new QGroupBox(Text(kLayoutGroup), this);
   layoutGroup_->setObjectName(QStringLiteral("分组框1"));
@@ -210,12 +211,12 @@ void MainWindow::CreateControls() {
   byPagePathRadio_ = new QRadioButton(Text(kByPagePathRadio), layoutGroup_);
   byPagePathRadio_->setObjectName(QStringLiteral("单选框_网页路径"));
   byPagePathRadio_->setGeometry(17, 15, 120, 24);
-  connect(byPagePathRadio_, &QRadioButton::clicked, this, &MainWindow::OnByPagePath);
+  connect(byPagePathRadio_, &QRadioButton::clicked, this, Guarded([this] { OnByPagePath(); }));
 
   byFileTypeRadio_ = new QRadioButton(Text(kByFileTypeRadio), layoutGroup_);
   byFileTypeRadio_->setObjectName(QStringLiteral("单选框_文件类型"));
   byFileTypeRadio_->setGeometry(17, 35, 120, 24);
-  connect(byFileTypeRadio_, &QRadioButton::clicked, this, &MainWindow::OnByFileType);
+  connect(byFileTypeRadio_, &QRadioButton::clicked, this, Guarded([this] { OnByFileType(); }));
 
   // Three lines of note in a box 40 pixels high: tight lines, wrapped between any characters.
   layoutNoteBox_ = new QTextEdit(layoutGroup_);
@@ -238,12 +239,12 @@ void MainWindow::CreateControls() {
   savePathBox_ = new QLineEdit(this);
   savePathBox_->setObjectName(QStringLiteral("编辑框_保存地址"));
   savePathBox_->setGeometry(93, 109, 419, 20);
-  connect(savePathBox_, &QLineEdit::returnPressed, this, &MainWindow::OnStart);
+  connect(savePathBox_, &QLineEdit::returnPressed, this, Guarded([this] { OnStart(); }));
 
   browseButton_ = new QPushButton(Text(kBrowseButton), this);
   browseButton_->setObjectName(QStringLiteral("按钮_保存"));
   browseButton_->setGeometry(513, 108, 64, 22);
-  connect(browseButton_, &QPushButton::clicked, this, &MainWindow::OnBrowse);
+  connect(browseButton_, &QPushButton::clicked, this, Guarded([this] { OnBrowse(); }));
 
   mappingLogCheck_ = new QCheckBox(Text(kMappingLogCheck), this);
   mappingLogCheck_->setObjectName(QStringLiteral("选择框_对应日志"));
@@ -255,12 +256,12 @@ void MainWindow::CreateControls() {
   loginButton_ = new QPushButton(Text(kLoginButton), this);
   loginButton_->setObjectName(QStringLiteral("按钮1"));
   loginButton_->setGeometry(243, 136, 72, 32);
-  connect(loginButton_, &QPushButton::clicked, this, &MainWindow::OnLogin);
+  connect(loginButton_, &QPushButton::clicked, this, Guarded([this] { OnLogin(); }));
 
   startButton_ = new QPushButton(Text(kStartButton), this);
   startButton_->setObjectName(QStringLiteral("按钮_开始下载"));
   startButton_->setGeometry(320, 136, 257, 32);
-  connect(startButton_, &QPushButton::clicked, this, &MainWindow::OnStart);
+  connect(startButton_, &QPushButton::clicked, this, Guarded([this] { OnStart(); }));
 
   statusGroup_ = new QGroupBox(Text(kStatusGroup), this);
   statusGroup_->setObjectName(QStringLiteral("分组框2"));
@@ -326,9 +327,12 @@ void MainWindow::OnByFileType() {
 }
 
 void MainWindow::OnStart() {
-  // Runs share the job and the run state, so one must end before the next begins.
+  // Runs share the job and the run state, so one must end before the next begins. The notice
+  // offers to stop the run in progress instead.
   if (running_) {
-    ShowNotice(Text(kNoticeCaption), Text(kRunInProgressMessage));
+    const bool stop =
+        options_.hooks.showNoticeWithStop(this, Text(kNoticeCaption), Text(kRunInProgressMessage));
+    if (stop) StopRunInProgress();
     return;
   }
   job_.pageAddress = Utf8(addressBox_->text());
@@ -347,9 +351,10 @@ void MainWindow::OnStart() {
   // A check of the previous copy still under way says nothing more: its lines would land in the
   // middle of the new run's. Its page stays in the panel.
   if (copyCheck_) disconnect(copyCheck_, nullptr, this, nullptr);
-  fetcher_ = std::make_unique<RunFetcher>(cookies_.ForHttpClient());
-  running_ = true;
+  job_.stopRequested.store(false);
   try {
+    fetcher_ = std::make_unique<RunFetcher>(cookies_.ForHttpClient());
+    running_ = true;
     worker_ = std::thread([this] { Work(); });
   } catch (const std::exception& error) {
     running_ = false;
@@ -357,11 +362,25 @@ void MainWindow::OnStart() {
   }
 }
 
+void MainWindow::StopRunInProgress() {
+  // The run may have ended while the notice was open; then there is nothing to stop.
+  if (running_ && fetcher_) StopRun(job_, *fetcher_);
+}
+
 void MainWindow::Work() {
   // The session reports what goes wrong in a run as status lines; nothing leaves the thread.
-  const bool pageSaved = session_.Run(job_, *fetcher_, captured_);
-  QMetaObject::invokeMethod(
-      this, [this, pageSaved] { OnRunEnded(pageSaved); }, Qt::QueuedConnection);
+  bool pageSaved = false;
+  try {
+    pageSaved = session_.Run(job_, *fetcher_, captured_);
+  } catch (...) {
+    LogSlotError();
+  }
+  try {
+    QMetaObject::invokeMethod(this, Guarded([this, pageSaved] { OnRunEnded(pageSaved); }),
+                              Qt::QueuedConnection);
+  } catch (...) {
+    LogSlotError();
+  }
 }
 
 void MainWindow::OnRunEnded(bool pageSaved) {

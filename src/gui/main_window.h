@@ -49,7 +49,7 @@ class MainWindow : public QWidget {
 
  public:
   explicit MainWindow(MainWindowOptions options, QWidget* parent = nullptr);
-  // A run still in progress is cancelled (its remaining downloads fail at once) and its worker
+  // A run still in progress is stopped (nothing more is downloaded) and its worker
   // is waited for; nothing is shown any more.
   ~MainWindow() override;
 
@@ -84,6 +84,7 @@ class MainWindow : public QWidget {
   void OnByFileType();
   void RestoreSettings();
   void OnStart();
+  void StopRunInProgress();
   void OnLogin();
   void Work();  // the body of a run's worker thread
   void OnRunEnded(bool pageSaved);

@@ -25,6 +25,7 @@ class RunFetcher : public Fetcher {
     stopped_ = true;
     parallel_.RequestCancel();
   }
+  void Cancel() override { Stop(); }
 
  private:
   std::atomic<bool> stopped_{false};

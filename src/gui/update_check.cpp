@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <exception>
 
+#include "gui/guarded_slot.h"
 #include "update/update_check.h"
 
 namespace zandrel::gui {
@@ -40,11 +41,17 @@ void UpdateCheck::Start() {
 }
 
 void UpdateCheck::Fetch(const std::string& address) {
-  FetchResult fetched = fetcher_.Fetch(address);
-  // Back on the interface thread; dropped when the check is gone by then.
-  QMetaObject::invokeMethod(
-      this, [this, body = std::move(fetched.body), ok = fetched.ok] { Decide(body, ok); },
-      Qt::QueuedConnection);
+  // Nothing leaves the check's thread; a check that fails offers nothing.
+  try {
+    FetchResult fetched = fetcher_.Fetch(address);
+    // Back on the interface thread; dropped when the check is gone by then.
+    QMetaObject::invokeMethod(
+        this,
+        Guarded([this, body = std::move(fetched.body), ok = fetched.ok] { Decide(body, ok); }),
+        Qt::QueuedConnection);
+  } catch (...) {
+    LogSlotError();
+  }
 }
 
 void UpdateCheck::Decide(const std::string& body, bool fetchOk) {

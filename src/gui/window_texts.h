@@ -41,6 +41,8 @@ inline constexpr const char* kDefaultPageFileName = "index.html";
 inline constexpr const char* kNoticeCaption = "提示";
 inline constexpr const char* kInfoCaption = "信息：";
 inline constexpr const char* kRunInProgressMessage = "正在下载中，请等待本次运行完成后再开始！";
+// The button of that notice that stops the run in progress.
+inline constexpr const char* kStopRunButton = "停止下载";
 
 // Login window.
 inline constexpr const char* kLoginCaption = "网站登录";

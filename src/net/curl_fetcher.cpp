@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "paths/address_parts.h"
@@ -37,22 +39,37 @@ bool HasLineBreakOrNul(std::string_view text) {
 struct Transfer {
   std::string body;
   std::uint64_t cap = 0;
+  const std::function<void(std::uint64_t)>* beforeBodyGrows = nullptr;
   bool tooLarge = false;
+  bool outOfMemory = false;
+  bool callbackFailed = false;
   const std::atomic<bool>* cancelled = nullptr;
 };
 
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+// libcurl's write callback. Nothing is thrown back into libcurl: a body that cannot be kept ends
+// the transfer (anything but `bytes` aborts it; bytes > 0 here) with a reason of its own.
+size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
   if (transfer->body.size() + static_cast<std::uint64_t>(bytes) > transfer->cap) {
     transfer->tooLarge = true;
-    return 0;  // anything but `bytes` aborts the transfer (bytes > 0 here: body <= cap)
+    return 0;
   }
-  transfer->body.append(data, bytes);
+  try {
+    const std::uint64_t grown = transfer->body.size() + static_cast<std::uint64_t>(bytes);
+    if (*transfer->beforeBodyGrows) (*transfer->beforeBodyGrows)(grown);
+    transfer->body.append(data, bytes);
+  } catch (const std::bad_alloc&) {
+    transfer->outOfMemory = true;
+    return 0;
+  } catch (...) {
+    transfer->callbackFailed = true;
+    return 0;
+  }
   return bytes;
 }
 
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   return transfer->cancelled->load() ? 1 : 0;
 }
@@ -161,9 +178,11 @@ std::string NetscapeCookieLine(const HttpCookie& cookie) {
   return line;
 }
 
-std::string EncodeAddressForRequest(std::string_view address) {
+std::string EncodeAddressForRequest(std::string_view written) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  // The scheme and host stay as they are.
+  // A "\\" in the path is a "/", as a browser reads it; the scheme and host stay as they are.
+  const std::string slashed = WithSlashes(written);
+  const std::string_view address = slashed;
   const size_t start = SplitAddress(address).pathStart;
   std::string result(address.substr(0, start));
   result.reserve(address.size() + 16);
@@ -246,11 +265,20 @@ CurlFetcher::CurlFetcher(CurlFetcherOptions options) : options_(std::move(option
     throw;
   }
 
+  // The transfer runs on a multi handle of its own, so RequestCancel can wake it at once.
+  multi_ = curl_multi_init();
+  if (multi_ == nullptr) {
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    throw std::runtime_error("curl_multi_init failed");
+  }
+
   for (const std::string& line : options_.cookieLines) AddCookieLine(line);
   for (const HttpCookie& cookie : options_.cookies) AddCookie(cookie);
 }
 
 CurlFetcher::~CurlFetcher() {
+  curl_multi_cleanup(static_cast<CURLM*>(multi_));
   curl_easy_cleanup(static_cast<CURL*>(curl_));
   curl_slist_free_all(static_cast<curl_slist*>(headers_));
 }
@@ -283,7 +311,50 @@ void CurlFetcher::ApplyPendingCookies() {
   }
 }
 
-void CurlFetcher::RequestCancel() { cancelled_.store(true); }
+void CurlFetcher::RequestCancel() {
+  cancelled_.store(true);
+  // Wakes a transfer that waits for the network (curl_multi_wakeup may be called from any
+  // thread); the transfer then sees the flag and ends.
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+int CurlFetcher::PerformTransfer() {
+  CURLM* multi = static_cast<CURLM*>(multi_);
+  CURL* curl = static_cast<CURL*>(curl_);
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode code = CURLE_OK;
+  while (true) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    bool done = false;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+        code = message->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    if (cancelled_.load()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (running == 0) {
+      code = CURLE_GOT_NOTHING;  // ended without a result: nothing usable arrived
+      break;
+    }
+    // Waits for the network or libcurl's next timer, at most a second; RequestCancel wakes it.
+    if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      code = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi, curl);
+  return code;
+}
 
 FetchResult CurlFetcher::Fetch(const std::string& address) {
   FetchResult result;
@@ -301,6 +372,7 @@ FetchResult CurlFetcher::Fetch(const std::string& address) {
   CURL* curl = static_cast<CURL*>(curl_);
   Transfer transfer;
   transfer.cap = options_.maxBodyBytes;
+  transfer.beforeBodyGrows = &options_.beforeBodyGrows;
   transfer.cancelled = &cancelled_;
   char errorText[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -308,7 +380,7 @@ FetchResult CurlFetcher::Fetch(const std::string& address) {
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
-  const CURLcode code = curl_easy_perform(curl);
+  const auto code = static_cast<CURLcode>(PerformTransfer());
 
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -322,6 +394,10 @@ FetchResult CurlFetcher::Fetch(const std::string& address) {
     // Nothing usable arrived; a partial body is dropped: nothing is written for it.
     if (transfer.tooLarge) {
       result.reason = kReasonTooLarge;
+    } else if (transfer.outOfMemory) {
+      result.reason = kReasonOutOfMemory;
+    } else if (transfer.callbackFailed) {
+      result.reason = kReasonOther + std::string("无法保存收到的数据");
     } else if (cancelled_.load() && code == CURLE_ABORTED_BY_CALLBACK) {
       result.reason = kReasonCancelled;
     } else {

@@ -30,18 +30,22 @@
 //   "文件超过大小上限"            the body is larger than the cap (with or without Content-Length)
 //   "重定向次数过多"              more than 10 redirects (a redirect loop)
 //   "不支持的协议：<curl text>"   a redirect to a scheme other than http/https
+//   "内存不足"                  the body could not be kept (an allocation failed)
 //   "已取消"                    RequestCancel() was called
 //   "下载失败：<curl text>"      any other libcurl error
 //
 // <curl text> is libcurl's own (English) error message for the transfer.
 //
 // Threads: a CurlFetcher may be used by one thread at a time; AddCookie and RequestCancel may be
-// called from any thread. curl_global_init runs once per process (EnsureCurlGlobalInit).
+// called from any thread, and RequestCancel ends a running transfer at once (the transfer runs on
+// a multi handle that it wakes). No exception leaves a libcurl callback. curl_global_init runs once
+// per process (EnsureCurlGlobalInit).
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -65,6 +69,7 @@ inline constexpr const char* kReasonTls = "TLS 失败：";
 inline constexpr const char* kReasonTooLarge = "文件超过大小上限";
 inline constexpr const char* kReasonTooManyRedirects = "重定向次数过多";
 inline constexpr const char* kReasonUnsupportedProtocol = "不支持的协议：";
+inline constexpr const char* kReasonOutOfMemory = "内存不足";
 inline constexpr const char* kReasonCancelled = "已取消";
 inline constexpr const char* kReasonOther = "下载失败：";
 
@@ -100,10 +105,15 @@ struct CurlFetcherOptions {
   // Largest body accepted, counted while receiving (256 MiB).
   std::uint64_t maxBodyBytes = std::uint64_t{256} * 1024 * 1024;
   long maxRedirects = 10;
+  // Called before a body grows to the given number of bytes. It may throw std::bad_alloc, as a
+  // failed allocation of the body would: the transfer then fails with "内存不足" (tests make one
+  // body fail this way).
+  std::function<void(std::uint64_t)> beforeBodyGrows;
 };
 
-// Percent-encodes, after the scheme and host, every byte that may not stand in a URL: bytes up
-// to 0x20 (space and controls), 0x7F, bytes >= 0x80, and '"' '<' '>' '\' '^' '`' '{' '|' '}'.
+// Reads every "\" before the query as "/" (WithSlashes), as a browser does, then percent-encodes,
+// after the scheme and host, every byte that may not stand in a URL: bytes up to 0x20 (space and
+// controls), 0x7F, bytes >= 0x80, and '"' '<' '>' '\' '^' '`' '{' '|' '}'.
 // '%' stays as it is, so an address that is already encoded is unchanged. The scheme and host
 // are left alone (libcurl handles international host names itself).
 std::string EncodeAddressForRequest(std::string_view address);
@@ -135,17 +145,22 @@ class CurlFetcher : public Fetcher {
   // header line. Returns false for an empty line or one that holds CR, LF or NUL.
   bool AddCookieLine(std::string_view line);
 
-  // Makes the running fetch (if any) and every later one fail soon with "已取消". Any thread.
+  // Makes the running fetch (if any) end at once and every later one fail, with "已取消". Any
+  // thread.
   void RequestCancel();
+  void Cancel() override { RequestCancel(); }
 
   const CurlFetcherOptions& options() const { return options_; }
 
  private:
   void ApplyPendingCookies();
+  // Runs the prepared transfer to its end, or until RequestCancel; its libcurl result.
+  int PerformTransfer();
 
   CurlFetcherOptions options_;
   void* curl_ = nullptr;     // CURL*
   void* headers_ = nullptr;  // curl_slist*
+  void* multi_ = nullptr;    // CURLM*
   std::atomic<bool> cancelled_{false};
   std::mutex cookieMutex_;
   std::vector<std::string> pendingCookieLines_;

@@ -1,6 +1,8 @@
 #include "net/parallel_fetcher.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "paths/address_parts.h"
@@ -17,20 +19,66 @@ std::string HostKeyOf(std::string_view address) {
   return scheme + "://" + AsciiLower(parts.hostName) + ":" + std::string(port);
 }
 
-ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel)
-    : jobs_(std::max(1, parallel.jobs)), parallel_(parallel) {
-  if (jobs_ == 1) {
-    direct_ = std::make_unique<CurlFetcher>(std::move(http));
-    return;
+namespace {
+
+// A transfer's result; what it throws is its failure.
+FetchResult FetchWithoutThrowing(CurlFetcher& fetcher, const std::string& address) noexcept {
+  FetchResult failed;
+  try {
+    return fetcher.Fetch(address);
+  } catch (const std::bad_alloc&) {
+    failed.reason = kReasonOutOfMemory;  // short enough to need no allocation
+  } catch (...) {
+    try {
+      failed.reason = std::string(kReasonOther) + "内部错误";
+    } catch (...) {
+      failed.reason = kReasonOutOfMemory;
+    }
   }
-  for (int i = 0; i < jobs_; ++i) fetchers_.push_back(std::make_unique<CurlFetcher>(http));
-  for (auto& fetcher : fetchers_) {
-    workers_.emplace_back([this, raw = fetcher.get()] { WorkerLoop(*raw); });
+  return failed;
+}
+
+ParallelFetcherOptions WithJobs(int jobs) {
+  ParallelFetcherOptions options;
+  options.jobs = jobs;
+  return options;
+}
+
+}  // namespace
+
+ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel)
+    : jobs_(std::max(1, parallel.jobs)), parallel_(std::move(parallel)) {
+  if (jobs_ > 1) StartWorkers(http);
+  if (workers_.empty()) {
+    jobs_ = 1;
+    direct_ = std::make_unique<CurlFetcher>(std::move(http));
   }
 }
 
+void ParallelFetcher::StartWorkers(const CurlFetcherOptions& http) {
+  try {
+    // Room for every worker first: a thread that has started is never dropped on the floor.
+    fetchers_.reserve(static_cast<size_t>(jobs_));
+    workers_.reserve(static_cast<size_t>(jobs_));
+  } catch (...) {
+    return;
+  }
+  for (int i = 0; i < jobs_; ++i) {
+    try {
+      fetchers_.push_back(std::make_unique<CurlFetcher>(http));
+      CurlFetcher* fetcher = fetchers_.back().get();
+      auto work = [this, fetcher] { WorkerLoop(*fetcher); };
+      workers_.push_back(parallel_.startThread ? parallel_.startThread(work) : std::thread(work));
+    } catch (...) {
+      if (fetchers_.size() > workers_.size()) fetchers_.pop_back();
+      break;
+    }
+  }
+  jobs_ = static_cast<int>(workers_.size());
+}
+
 ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, int jobs)
-    : ParallelFetcher(std::move(http), ParallelFetcherOptions{.jobs = jobs}) {}
+    : ParallelFetcher(std::move(http), WithJobs(jobs)) {}
 
 void ParallelFetcher::RequestCancel() {
   if (direct_) {
@@ -169,7 +217,12 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
     entry.result.reset();
     entry.state = State::Dropped;
   } else {
-    result = *entry.result;
+    try {
+      result = *entry.result;
+    } catch (const std::bad_alloc&) {
+      result = FetchResult();
+      result.reason = kReasonOutOfMemory;
+    }
     Settle(entry);
   }
   lock.unlock();
@@ -189,15 +242,25 @@ void ParallelFetcher::WorkerLoop(CurlFetcher& fetcher) {
     if (stopping_) return;
     Entry& entry = **next;
     queue_.erase(next);
-    entry.state = State::Running;
-    const std::string host = entry.host;
-    ++runningPerHost_[host];
+    // Entries stay in entries_ for the fetcher's life, so the host is read from the entry.
+    const std::string& host = entry.host;
+    FetchResult result;
+    bool started = false;
+    try {
+      ++runningPerHost_[host];
+      started = true;
+    } catch (const std::bad_alloc&) {
+      result.reason = kReasonOutOfMemory;  // no room even to count it: it fails
+    }
+    if (started) {
+      entry.state = State::Running;
+      lock.unlock();
+      result = FetchWithoutThrowing(fetcher, *entry.address);
+      lock.lock();
+      const auto running = runningPerHost_.find(host);
+      if (--running->second == 0) runningPerHost_.erase(running);
+    }
 
-    lock.unlock();
-    FetchResult result = fetcher.Fetch(*entry.address);
-    lock.lock();
-
-    if (--runningPerHost_[host] == 0) runningPerHost_.erase(host);
     entry.result = std::move(result);
     entry.state = State::Done;
     entry.counted = false;
@@ -262,12 +325,20 @@ void ParallelFetcher::Settle(Entry& entry) {
     entry.counted = false;
   }
   if (entry.inReuse) {
-    reuseOrder_.erase(entry.reusePosition);  // moves to the most recently used end
+    // Moves to the most recently used end.
+    reuseOrder_.splice(reuseOrder_.end(), reuseOrder_, entry.reusePosition);
   } else {
+    try {
+      entry.reusePosition = reuseOrder_.insert(reuseOrder_.end(), &entry);
+    } catch (const std::bad_alloc&) {
+      // No room to keep it: dropped, as if the store had pushed it out.
+      entry.result.reset();
+      entry.state = State::Dropped;
+      return;
+    }
     reuseBytes_ += size;
     entry.inReuse = true;
   }
-  entry.reusePosition = reuseOrder_.insert(reuseOrder_.end(), &entry);
   TrimReuse();
 }
 

@@ -26,12 +26,15 @@
 // later request carries them depends on which worker makes it; given cookies go to every worker.
 //
 // Threads: Fetch, Prefetch, AddCookie and RequestCancel may be called from any thread. The
-// destructor drops the queue, cancels the running transfers and joins the workers.
+// destructor drops the queue, cancels the running transfers and joins the workers. Nothing a
+// transfer throws ends a worker: it becomes the failure of that address. When fewer workers can
+// be started than asked for, the fetcher runs with those it has (with none, one at a time).
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -51,6 +54,9 @@ struct ParallelFetcherOptions {
   int maxPerHost = 6;  // transfers at once to one scheme://host:port
   std::uint64_t maxAheadBytes = std::uint64_t{64} * 1024 * 1024;
   std::uint64_t reuseBytes = std::uint64_t{32} * 1024 * 1024;
+  // Starts a worker thread; the default makes a std::thread. It may throw (as std::thread does
+  // when the system has no thread to give); tests make it fail.
+  std::function<std::thread(std::function<void()>)> startThread;
 };
 
 class ParallelFetcher : public Fetcher {
@@ -74,6 +80,7 @@ class ParallelFetcher : public Fetcher {
   // Any thread: drops the queue, makes the running transfers end soon and every later Fetch
   // fail at once, all with "已取消". Results already held are still handed out.
   void RequestCancel();
+  void Cancel() override { RequestCancel(); }
 
   // Bytes of results held: owed to later Fetch calls, and kept in the reuse store.
   struct Held {
@@ -99,6 +106,8 @@ class ParallelFetcher : public Fetcher {
   };
 
   void WorkerLoop(CurlFetcher& fetcher);
+  // Starts the workers; with none, makes the fetcher that works one at a time.
+  void StartWorkers(const CurlFetcherOptions& http);
   Entry& EntryFor(const std::string& address);
   // The first queued entry a worker may start now; queue_.end() when none.
   std::deque<Entry*>::iterator NextStartable();
@@ -107,7 +116,7 @@ class ParallelFetcher : public Fetcher {
   void Uncount(Entry& entry);
   void TrimReuse();
 
-  const int jobs_;
+  int jobs_;  // the workers started (1 = one at a time)
   const ParallelFetcherOptions parallel_;
   std::unique_ptr<CurlFetcher> direct_;                 // jobs == 1
   std::vector<std::unique_ptr<CurlFetcher>> fetchers_;  // one per worker

@@ -10,13 +10,13 @@ AddressParts SplitAddress(std::string_view address) {
   AddressParts parts;
   size_t authorityStart = 0;
   const size_t schemeEnd = address.find("://");
-  // A "://" after a "/", "?" or "#" belongs to the path or query, not to a scheme.
+  // A "://" after a "/", "\\", "?" or "#" belongs to the path or query, not to a scheme.
   if (schemeEnd != std::string_view::npos &&
-      address.substr(0, schemeEnd).find_first_of("/?#") == std::string_view::npos) {
+      address.substr(0, schemeEnd).find_first_of("/\\?#") == std::string_view::npos) {
     parts.scheme = address.substr(0, schemeEnd);
     authorityStart = schemeEnd + 3;
   }
-  size_t authorityEnd = address.find_first_of("/?#", authorityStart);
+  size_t authorityEnd = address.find_first_of("/\\?#", authorityStart);
   if (authorityEnd == std::string_view::npos) authorityEnd = address.size();
   parts.pathStart = authorityEnd;
   parts.authority = address.substr(authorityStart, authorityEnd - authorityStart);
@@ -50,10 +50,21 @@ AddressParts SplitAddress(std::string_view address) {
   return parts;
 }
 
-std::string WithoutDotSegments(std::string_view address) {
+std::string WithSlashes(std::string_view address) {
+  std::string result(address);
+  const AddressParts parts = SplitAddress(address);
+  const size_t end = parts.pathStart + parts.path.size();
+  for (size_t i = 0; i < end; ++i)
+    if (result[i] == '\\') result[i] = '/';
+  return result;
+}
+
+std::string WithoutDotSegments(std::string_view written) {
+  const std::string slashed = WithSlashes(written);
+  const std::string_view address = slashed;
   const AddressParts parts = SplitAddress(address);
   const std::string_view path = parts.path;
-  if (path.find("/.") == std::string_view::npos) return std::string(address);
+  if (path.find("/.") == std::string_view::npos) return slashed;
   const size_t pathStart = parts.pathStart;
   const size_t pathEnd = pathStart + path.size();
   // The dot segments resolved as the request will send them.

@@ -23,11 +23,19 @@ struct AddressParts {
 };
 
 // Splits an absolute address: "scheme://user@host:port/path?query#fragment". Without "://" the
-// text up to the first "/", "?" or "#" is the authority ("127.0.0.1:8080/d/x.html").
+// text up to the first "/", "?" or "#" is the authority ("127.0.0.1:8080/d/x.html"). A "\" ends
+// the authority as a "/" does, as a browser reads a web address ("http://h\d\x.html" has the host
+// "h" and the path "\d\x.html").
 AddressParts SplitAddress(std::string_view address);
 
-// The address with the "." and ".." segments of its path resolved, as a request sends it
-// ("http://h/css/../img/x.gif" -> "http://h/img/x.gif"); the query and fragment stay as they are.
+// The address with every "\" before its query and fragment turned into "/", as a browser reads a
+// web address ("http://h\d\img\a.gif" -> "http://h/d/img/a.gif"); a "\" in the query or the
+// fragment stays.
+std::string WithSlashes(std::string_view address);
+
+// The address with the "." and ".." segments of its path resolved and the "\" of its path read
+// as "/", as a request sends it ("http://h/css/../img/x.gif" -> "http://h/img/x.gif",
+// "http://h/css\..\x.gif" -> "http://h/x.gif"); the query and fragment stay as they are.
 std::string WithoutDotSegments(std::string_view address);
 
 // The default port of a web scheme ("443" for https, "80" for every other one).

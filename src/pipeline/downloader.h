@@ -26,8 +26,9 @@ class Downloader {
   explicit Downloader(RunContext& run) : run_(run) {}
 
   // Saves the file of an absolute address and posts its line: prefix + address + separator +
-  // "下载完成！", or "下载失败！（reason）" when nothing usable arrived (then no file is written
-  // and nothing is recorded).
+  // "下载完成！", or "下载失败！（reason）" when nothing usable arrived or the file is beyond the
+  // run's limits (then no file is written and nothing is recorded). Once the run is stopped it
+  // fetches nothing and posts no line; the file counts as failed.
   Downloaded Download(const std::string& address, DownloadForm form, std::string_view prefix,
                       std::string_view separator);
 

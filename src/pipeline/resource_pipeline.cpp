@@ -82,7 +82,7 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
     // The script now names its stylesheets by their local paths.
     const std::vector<Replacement> entries = PageReplacements(run, run.state.pageRawRefs);
     script.bytes = NormalizeLineEnds(ApplyReplacements(script.bytes, entries, run.state.stepping));
-    WriteWholeFile(script.diskPath, script.bytes);
+    WriteWholeFile(script.diskPath, script.bytes, run.job.saveFolder);
   }
 
   run.status.AppendLine("---->开始下载JS文件内的图片...");

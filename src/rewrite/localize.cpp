@@ -67,7 +67,7 @@ void LocalizePage(RunContext& run) {
   page = NormalizeLineEnds(page);
   if (!run.state.baseAddress.empty()) page = RemoveBaseTag(page, mode);
   page = CollapsePageBlankLines(page, mode);
-  WriteWholeFile(path, page);
+  WriteWholeFile(path, page, run.job.saveFolder);
 }
 
 void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList) {
@@ -101,7 +101,7 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList) {
         if (!HasWebScheme(entry.local)) entry.local = "../" + entry.local;
     std::string css = ApplyReplacements(*text, relative, mode);
     css = CollapseBlankLines(NormalizeLineEnds(css));
-    WriteWholeFile(disk, css);
+    WriteWholeFile(disk, css, run.job.saveFolder);
   }
 }
 
@@ -114,7 +114,8 @@ void LocalizeScripts(RunContext& run) {
     run.status.AppendLine("开始本地化文件： " + disk);
     auto text = ReadForRewrite(run, disk);
     if (!text) continue;
-    WriteWholeFile(disk, NormalizeLineEnds(ApplyReplacements(*text, entries, mode)));
+    WriteWholeFile(disk, NormalizeLineEnds(ApplyReplacements(*text, entries, mode)),
+                   run.job.saveFolder);
   }
 }
 

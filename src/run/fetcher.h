@@ -22,6 +22,9 @@ class Fetcher {
   // Addresses the run may ask for (found by looking ahead); a fetcher may start them when it
   // has room, and keeps the results only as long as it likes.
   virtual void Hint(const std::vector<std::string>& addresses) { (void)addresses; }
+  // Any thread: the fetch in progress ends at once, and every later one fails at once, without
+  // a request (the run is being stopped).
+  virtual void Cancel() {}
 };
 
 }  // namespace zandrel

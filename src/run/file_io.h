@@ -1,6 +1,7 @@
 // Whole-file reading and writing for the saved files of a run.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,27 @@ namespace zandrel {
 // `exists` tells a missing path from one that is there but unreadable.
 std::optional<std::string> ReadWholeFile(const std::string& path, bool* exists = nullptr);
 
-// Writes the bytes as the whole file: into a temporary file beside it, then renamed over it, so
-// a failed write never leaves a half-written file or destroys the earlier one. Returns "" on
+// Writes the bytes as the whole file. They go into a temporary file made beside it (a fresh
+// random name, created exclusively, never through a symbolic link), which is then renamed over
+// the file: the rename is the only way a saved file appears or changes, so a failed write never
+// leaves a half-written file or destroys the earlier one, and the temporary file is removed on
+// every failure. A replaced file keeps its permissions; a new one gets 0666 less the umask. A
+// symbolic link at the file's own name is replaced, never written through. Returns "" on
 // success, else the reason.
 std::string WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// A fresh name for a temporary file: "." + 16 random letters and digits + ".zandrel-part".
+std::string RandomTemporaryName();
+// Where the writers take their temporary names from, one per attempt (tests plant files at them).
+using TemporaryNames = std::function<std::string()>;
+
+// The same for a file inside `folder` (the path begins with it; `folder` is "" for the current
+// folder or ends in "/"): no folder between `folder` and the file may be a symbolic link or
+// "..", so nothing is written outside `folder` whatever was planted in it. `folder` itself may
+// lie behind symbolic links.
+std::string WriteWholeFile(const std::string& path, std::string_view bytes,
+                           const std::string& folder,
+                           const TemporaryNames& temporaryNames = RandomTemporaryName);
 
 // Creates the folder and its parents; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
+
+#include "run/run_limits.h"
 
 namespace zandrel {
 
@@ -16,6 +19,14 @@ struct GrabJob {
   std::atomic<bool> writeMappingLog{false};
   // The folder "对应日志.txt" is written to (ends in "/", or "" for the current folder).
   std::string mappingLogFolder;
+  // What one run may save, the page included. A file beyond either limit is a failure line; the
+  // run goes on and rewrites what it has.
+  std::uint64_t maxFiles = kDefaultMaxFiles;
+  std::uint64_t maxBytes = kDefaultMaxBytes;
+  // Set from any thread to stop the run in progress (see StopRun): nothing more is downloaded,
+  // what was saved is rewritten, and the run says "运行已停止！". The front end clears it
+  // before it starts a run.
+  std::atomic<bool> stopRequested{false};
 
   // Derived by StartGrab / UpdateSaveFolder.
   std::string saveFolder;            // page save path up to and including its last "/"

@@ -1,6 +1,7 @@
 // Everything one run works with, and the page source handed over to the next run.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,10 @@ struct CapturedPage {
   bool useCapturedSource = false;
   // The source is the page's bytes as they are (a file that is not UTF-8 text): no conversion.
   bool sourceIsPageBytes = false;
+  // Counts the captures handed over (the hand-over adds one when it sets useCapturedSource). A
+  // run clears useCapturedSource only when no capture came after the one it used, so a capture
+  // made during a run waits for the next run.
+  std::uint64_t generation = 0;
 };
 
 // Everything a run works with; the front end owns all of it.

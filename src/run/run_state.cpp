@@ -17,6 +17,8 @@ void RunState::Reset(Stepping mode) {
   createdDirectories.clear();
   failedDownloads.clear();
   savedDownloads.clear();
+  filesWritten = 0;
+  bytesWritten = 0;
   givenNames.clear();
   nameOwners.clear();
   pageOutcome = PageOutcome::Pending;

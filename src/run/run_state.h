@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +41,9 @@ struct RunState {
   // How the page itself went: set once it is saved or has failed.
   enum class PageOutcome { Pending, Saved, Failed };
   PageOutcome pageOutcome = PageOutcome::Pending;
+  // What the run has saved so far, the page included, against the job's limits.
+  std::uint64_t filesWritten = 0;
+  std::uint64_t bytesWritten = 0;
 
   // Empties everything at the start of a run.
   void Reset(Stepping mode = Stepping::Byte);

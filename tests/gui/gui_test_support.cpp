@@ -11,6 +11,11 @@ DesktopHooks RecordingDesktop::Hooks() {
   hooks.showNotice = [this](QWidget*, const QString& caption, const QString& text) {
     notices.append({caption, text});
   };
+  hooks.showNoticeWithStop = [this](QWidget*, const QString& caption, const QString& text) {
+    notices.append({caption, text});
+    ++noticesWithStop;
+    return chooseStop;
+  };
   hooks.askYesNo = [this](QWidget*, const QString& caption, const QString& text) {
     questions.append({caption, text});
     return answerYes;

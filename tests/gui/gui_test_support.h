@@ -20,9 +20,12 @@ struct Shown {
 };
 
 // Stands in for the desktop: notices and questions are recorded, the file dialog returns
-// `chosenPath`, the question is answered with `answerYes`, opened addresses are recorded.
+// `chosenPath`, the question is answered with `answerYes`, opened addresses are recorded. A notice
+// with a stop button is recorded among the notices and answered with `chooseStop`.
 struct RecordingDesktop {
   QList<Shown> notices;
+  int noticesWithStop = 0;
+  bool chooseStop = false;
   QList<Shown> questions;
   QList<SavePathDialogSetup> dialogSetups;
   QList<QUrl> opened;

@@ -1,5 +1,6 @@
 // The main window, driven offscreen: its controls, its handlers, and whole runs against a local
 // HTTP server.
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QObject>
 #include <QPlainTextEdit>
@@ -16,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWebEngineView>
 #include <atomic>
 #include <chrono>
@@ -28,10 +31,14 @@
 #include "gui/window_frame.h"
 #include "gui_test_support.h"
 #include "support/http_server.h"
+#include "support/raw_server.h"
 #include "support/temp_dir.h"
 
 using namespace zandrel::gui;
 using namespace zandrel::gui::testing;
+using zandrel::testing::Drip;
+using zandrel::testing::RawConnection;
+using zandrel::testing::RawServer;
 using zandrel::testing::ReadFileBytes;
 using zandrel::testing::TempDir;
 using zandrel::testing::TestServer;
@@ -485,6 +492,7 @@ class MainWindowTest : public QObject {
     QTest::keyClick(f.SavePathBox(), Qt::Key_Return);
     QCOMPARE(f.desktop.notices,
              (QList<Shown>{{"提示", kRunInProgressNotice}, {"提示", kRunInProgressNotice}}));
+    QCOMPARE(f.desktop.noticesWithStop, 2);  // each offers to stop the run; OK was chosen
     QCOMPARE(f.AddressBox()->text(), Q(server.Url("/site/index.html")));  // left as it is
 
     release = true;
@@ -502,6 +510,86 @@ class MainWindowTest : public QObject {
         both.mid(first.size())
             .startsWith("程序开始运行...\n#开始下载网页： " + Q(server.Url("/site/index.html"))));
     QCOMPARE(f.desktop.notices.size(), 2);
+  }
+
+  // The desktop's notice of a refused start: OK, and "停止下载" beside it.
+  void noticeOffersStopBesideOk_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("停止下载") << true;
+    QTest::newRow("OK") << false;
+  }
+  void noticeOffersStopBesideOk() {
+    QFETCH(bool, stop);
+    QStringList buttons;
+    QTimer answer;  // looks for the box until it is open, then answers it
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      answer.stop();
+      for (QAbstractButton* button : box->buttons()) buttons << button->text();
+      auto* stopButton = box->findChild<QAbstractButton*>(QStringLiteral("按钮_停止下载"));
+      if (stop && stopButton) stopButton->click();
+      if (!stop || !stopButton) box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    const bool chosen = DefaultDesktopHooks().showNoticeWithStop(nullptr, QStringLiteral("提示"),
+                                                                 kRunInProgressNotice);
+    QCOMPARE(chosen, stop);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("停止下载")}));
+  }
+
+  // The notice of a refused start stops the run when its "停止下载" is chosen: against a server
+  // that drips an image 2 bytes a second, the run ends at once, rewrites what it saved, leaves no
+  // temporary file, and the window takes the next start.
+  void stopInTheNoticeEndsTheRun() {
+    TestServer server;
+    RawServer drip([](RawConnection& connection) { Drip(connection); });
+    const std::string slow = drip.Url("/slow.gif");
+    server.Serve("/d/index.html",
+                 "<img src=\"a.gif\"><img src=\"" + slow + "\"><img src=\"c.gif\">", "text/html");
+    server.Serve("/d/a.gif", "GIF89a-a");
+    server.Serve("/d/c.gif", "GIF89a-c");
+    server.Serve("/next/index.html", "<p>next</p>", "text/html");
+    Fixture f;
+    f.AddressBox()->setText(Q(server.Url("/d/index.html")));
+    f.SavePathBox()->setText(f.ProgramFolder() + "save/index.html");
+    f.Click("按钮_开始下载");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        drip.RequestHeads().size() == 1 && StatusText(*f.window).contains("a.gif 下载完成！"),
+        30000);
+    QTest::qWait(200);  // the drip is under way
+
+    QSignalSpy ended(f.window.get(), &MainWindow::RunFinished);
+    f.desktop.chooseStop = true;
+    const auto start = std::chrono::steady_clock::now();
+    f.Click("按钮_开始下载");
+    QVERIFY(ended.wait(10000));
+    const auto took = std::chrono::steady_clock::now() - start;
+    QVERIFY2(took < std::chrono::seconds(1),
+             qPrintable(QString::number(std::chrono::duration<double>(took).count())));
+
+    QCOMPARE(f.desktop.notices, (QList<Shown>{{"提示", kRunInProgressNotice}}));
+    const QString status = StatusText(*f.window);
+    QVERIFY2(status.endsWith("#运行已停止！\n#运行完成！\n\n\n"), qPrintable(status));
+    QVERIFY(!status.contains("slow.gif 下载"));
+    QVERIFY(!status.contains("c.gif 下载"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(f.folder.path()))
+      QVERIFY2(!entry.path().string().ends_with(".zandrel-part"), entry.path().c_str());
+    const std::string page = ReadFileBytes(f.folder.path() / "save/index.html");
+    QVERIFY2(page.find("<img src=\"images/a.gif\">") != std::string::npos, page.c_str());
+    QVERIFY(page.find("images/slow.gif") == std::string::npos);
+    QVERIFY(page.find("images/c.gif") == std::string::npos);
+
+    // The next start is a run of its own, not a stopped one.
+    f.desktop.chooseStop = false;
+    f.AddressBox()->setText(Q(server.Url("/next/index.html")));
+    f.Click("按钮_开始下载");
+    QVERIFY(WaitForRunEnd(*f.window));
+    const QString next = StatusText(*f.window).mid(status.size());
+    QVERIFY2(next.endsWith("#所有本地化文件完成！\n#运行完成！\n\n\n"), qPrintable(next));
+    QCOMPARE(ReadFileBytes(f.folder.path() / "save/index.html"), std::string("<p>next</p>"));
   }
 
   // Closing the window during a run neither hangs nor crashes; the run is given up.

@@ -132,7 +132,13 @@ class UpdateCheckTest : public QObject {
     QTest::qWait(200);
     QCOMPARE(finished.size(), 0);
 
-    check.reset();  // cancels the fetch; nothing is asked
+    // Closing cancels the fetch at once: waiting for the page would take the 30 s of the
+    // low-speed limit (the server stalls for minutes). Nothing is asked.
+    const auto start = std::chrono::steady_clock::now();
+    check.reset();
+    const auto took = std::chrono::steady_clock::now() - start;
+    QVERIFY2(took < std::chrono::seconds(5),
+             qPrintable(QString::number(std::chrono::duration<double>(took).count())));
     QCOMPARE(finished.size(), 0);
   }
 };

@@ -2,20 +2,30 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "support/http_server.h"
+#include "support/raw_server.h"
 #include "support/temp_dir.h"
 
 namespace zandrel::testing {
 namespace {
+
+using testing::RawConnection;
+using testing::RawServer;
 
 struct CliResult {
   int exitCode = -1;
@@ -187,6 +197,138 @@ TEST(Cli, OutputFolderMeansIndexHtmlInItAndTheMappingLogGoesBesideThePage) {
   }
 }
 
+// zandrel-cli started in the background, standard output and error going to files.
+class BackgroundCli {
+ public:
+  BackgroundCli(const std::vector<std::string>& args, const TempDir& dir)
+      : out_(dir.Folder() + "stdout.txt"), err_(dir.Folder() + "stderr.txt") {
+    std::vector<std::string> argv = {ZANDREL_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~BackgroundCli() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+  std::string Out() const { return ReadFileBytes(out_); }
+  std::string Err() const { return ReadFileBytes(err_); }
+  void Signal(int signal) const { ::kill(pid_, signal); }
+  // Waits for the exit; its exit status (1000 + the signal when a signal ended it), or -1 when
+  // it has not exited within `limit`.
+  int WaitForExit(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+
+ private:
+  std::string out_;
+  std::string err_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+// Waits until the condition holds; false when it does not within 30 s.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 3000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool HasTemporaryFile(const std::filesystem::path& root) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.path().string().ends_with(".zandrel-part")) return true;
+  return false;
+}
+
+// SIGINT or SIGTERM while a server drips an image 2 bytes a second: the run stops at once,
+// rewrites what it saved, leaves no temporary file and exits with 130.
+TEST(Cli, SignalStopsTheRunAndExitsWith130) {
+  const struct {
+    int signal;
+    const char* jobs;
+  } kCases[] = {{SIGINT, "8"}, {SIGTERM, "1"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + ", jobs " + c.jobs);
+    TempDir dir;
+    TestServer server;
+    RawServer drip([](RawConnection& connection) { Drip(connection); });
+    const std::string slow = drip.Url("/slow.gif");
+    server.Serve("/d/index.html",
+                 "<img src=\"a.gif\"><img src=\"" + slow + "\"><img src=\"c.gif\">", "text/html");
+    server.Serve("/d/a.gif", "GIF89a-a");
+    server.Serve("/d/c.gif", "GIF89a-c");
+    const std::string page = dir.Folder() + "save/index.html";
+    BackgroundCli cli({"-j", c.jobs, "-o", page, server.Url("/d/index.html")}, dir);
+    ASSERT_TRUE(cli.Started());
+    ASSERT_TRUE(Eventually([&] {
+      return drip.RequestHeads().size() == 1 &&
+             cli.Out().find("a.gif 下载完成！") != std::string::npos;
+    })) << cli.Out();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the drip is under way
+
+    const auto start = std::chrono::steady_clock::now();
+    cli.Signal(c.signal);
+    const int status = cli.WaitForExit(std::chrono::seconds(10));
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(status, 130) << cli.Err();
+    EXPECT_LT(took, std::chrono::seconds(1));
+    const std::string out = cli.Out();
+    EXPECT_NE(out.find("\n#运行已停止！\n#运行完成！\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("slow.gif 下载"), std::string::npos) << out;  // no line for the cut-off file
+    EXPECT_EQ(out.find("c.gif 下载"), std::string::npos) << out;
+    EXPECT_FALSE(HasTemporaryFile(dir.path()));
+    // The saved part is rewritten; what was not saved is not named by a local path.
+    const std::string saved = ReadFileBytes(page);
+    EXPECT_NE(saved.find("<img src=\"images/a.gif\">"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("images/slow.gif"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("images/c.gif"), std::string::npos) << saved;
+    EXPECT_EQ(ReadFileBytes(dir.path() / "save/images/a.gif"), "GIF89a-a");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "save/images/slow.gif"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "save/images/c.gif"));
+  }
+}
+
+TEST(Cli, RunLimitsComeFromTheCommandLine) {
+  TempDir dir;
+  TestServer server;
+  server.Serve("/index.html", "<img src=\"a.gif\"><img src=\"b.gif\">", "text/html");
+  server.Serve("/a.gif", std::string(600, 'a'));
+  server.Serve("/b.gif", std::string(600, 'b'));
+  const std::string page = dir.Folder() + "index.html";
+  const CliResult files = RunCli({"--max-files", "2", "-o", page, server.Url("/index.html")}, dir);
+  EXPECT_NE(files.out.find("/b.gif 下载失败！（超过本次运行的文件数上限 2）"), std::string::npos)
+      << files.out;
+  const CliResult bytes = RunCli({"--max-bytes", "1k", "-o", page, server.Url("/index.html")}, dir);
+  EXPECT_NE(bytes.out.find("/b.gif 下载失败！（超过本次运行的字节数上限 1 KiB）"),
+            std::string::npos)
+      << bytes.out;
+}
+
 TEST(Cli, RefusesAnEmptyAddress) {
   TempDir dir;
   for (const std::string address : {"http://", "  ", "", "\xE3\x80\x80http://\xE3\x80\x80"}) {
@@ -201,6 +343,10 @@ TEST(Cli, UsageErrorsAndHelp) {
   TempDir dir;
   EXPECT_EQ(RunCli({"--layout", "sideways", "http://x/"}, dir).exitCode, 2);
   EXPECT_EQ(RunCli({"--jobs", "0", "http://x/"}, dir).exitCode, 2);
+  for (const char* files : {"0", "-1", "x", "2k"})
+    EXPECT_EQ(RunCli({"--max-files", files, "http://x/"}, dir).exitCode, 2) << files;
+  for (const char* bytes : {"0", "1T", "G", "-5", "99999999999G", "1.5G"})
+    EXPECT_EQ(RunCli({"--max-bytes", bytes, "http://x/"}, dir).exitCode, 2) << bytes;
   EXPECT_EQ(RunCli({"--bogus"}, dir).exitCode, 2);
   EXPECT_EQ(RunCli({"--cookies", dir.Folder() + "missing.txt", "http://x/"}, dir).exitCode, 2);
   const CliResult help = RunCli({"--help"}, dir);

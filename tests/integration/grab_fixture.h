@@ -34,7 +34,7 @@ class GrabTest : public ::testing::Test {
     std::filesystem::create_directories(dir.path() / "site");
     GrabOutcome outcome;
     if (!StartGrab(job)) return outcome;
-    ParallelFetcher fetcher(CurlFetcherOptions{}, jobs);
+    ParallelFetcher fetcher(http, jobs);
     const size_t before = status.Text().size();
     RunContext run{job, state, status, mapping, fetcher};
     outcome.saved = RunGrab(run, handOver);
@@ -52,6 +52,7 @@ class GrabTest : public ::testing::Test {
 
   TempDir dir;
   TestServer server;
+  CurlFetcherOptions http;  // the HTTP options of the runs
   GrabJob job;
   RunState state;
   StatusLog status;

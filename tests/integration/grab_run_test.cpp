@@ -4,6 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "integration/grab_fixture.h"
 
 namespace zandrel::testing {
@@ -147,6 +151,43 @@ TEST_F(GrabRunTest, CapturedSourceIsSavedInItsDeclaredCharset) {
     EXPECT_EQ(ReadFileBytes(PagePath()), c.saved);
     EXPECT_FALSE(handOver.useCapturedSource);  // used by exactly one run
   }
+  EXPECT_EQ(server.CountOf("/signed-in.html"), 0u);
+}
+
+// A capture handed over while a run that used the previous capture is still going waits for the
+// next run: the run clears only the capture it used.
+TEST_F(GrabRunTest, CaptureMadeDuringARunIsKeptForTheNextRun) {
+  std::atomic<bool> release{false};
+  std::atomic<bool> waiting{false};
+  server.Handle("/slow.gif", [&](const RecordedRequest&) {
+    waiting = true;
+    for (int i = 0; i < 3000 && !release; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Response{200, {}, "GIF89a"};
+  });
+  {
+    std::lock_guard<std::mutex> lock(handOver.mutex);
+    handOver.capturedSource = "<p>first</p><img src=\"slow.gif\">";
+    handOver.useCapturedSource = true;
+    ++handOver.generation;
+  }
+  std::thread run([&] { Grab(server.Url("/signed-in.html")); });
+  while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    // What the login window does when a capture is finished.
+    std::lock_guard<std::mutex> lock(handOver.mutex);
+    handOver.capturedSource = "<p>second</p>";
+    handOver.useCapturedSource = true;
+    ++handOver.generation;
+  }
+  release = true;
+  run.join();
+  EXPECT_EQ(ReadFileBytes(PagePath()).substr(0, 12), "<p>first</p>");
+  EXPECT_TRUE(handOver.useCapturedSource);
+
+  Grab(server.Url("/signed-in.html"));
+  EXPECT_EQ(ReadFileBytes(PagePath()), "<p>second</p>");
+  EXPECT_FALSE(handOver.useCapturedSource);
   EXPECT_EQ(server.CountOf("/signed-in.html"), 0u);
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "support/http_server.h"
@@ -134,12 +136,13 @@ TEST(CurlFetcherTest, PercentEncodesUnsafeAsciiAndKeepsPercent) {
   TestServer server;
   CurlFetcher fetcher;
 
-  fetcher.Fetch(server.Url("/a%41{b}|c^d`e\"f<g>h\\i.gif?q=x y"));
+  // A "\\" of the path is a "/", as a browser reads it; one in the query is encoded.
+  fetcher.Fetch(server.Url("/a%41{b}|c^d`e\"f<g>h\\i.gif?q=x y\\z"));
   fetcher.Fetch(server.Url("/100%zz.css?\t=\x01"));
 
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].target, "/a%41%7Bb%7D%7Cc%5Ed%60e%22f%3Cg%3Eh%5Ci.gif?q=x%20y");
+  EXPECT_EQ(requests[0].target, "/a%41%7Bb%7D%7Cc%5Ed%60e%22f%3Cg%3Eh/i.gif?q=x%20y%5Cz");
   EXPECT_EQ(requests[1].target, "/100%zz.css?%09=%01");
 }
 
@@ -149,6 +152,8 @@ TEST(CurlFetcherTest, EncodeAddressLeavesSchemeAndHostAlone) {
   EXPECT_EQ(EncodeAddressForRequest("http://h/%E4%B8%AD"), "http://h/%E4%B8%AD");
   EXPECT_EQ(EncodeAddressForRequest("http://h/\x01\x7F\xFF"), "http://h/%01%7F%FF");
   EXPECT_EQ(EncodeAddressForRequest("http://h"), "http://h");
+  EXPECT_EQ(EncodeAddressForRequest("http://h:81\\d\\a b.gif?x\\y#z\\"),
+            "http://h:81/d/a%20b.gif?x%5Cy#z%5C");
   EXPECT_EQ(EncodeAddressForRequest(""), "");
 }
 
@@ -355,6 +360,31 @@ TEST(CurlFetcherTest, CancelledFetcherFetchesNothing) {
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.reason, "已取消");
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// A body whose memory cannot be had fails that file alone: nothing escapes into libcurl, and the
+// fetcher goes on with the next address.
+TEST(CurlFetcherTest, AllocationFailureOfABodyIsAFailure) {
+  TestServer server;
+  server.Serve("/big.bin", std::string(5000, 'b'));
+  server.Serve("/small.bin", std::string(100, 's'));
+  for (const bool badAlloc : {true, false}) {
+    CurlFetcherOptions options;
+    options.beforeBodyGrows = [badAlloc](std::uint64_t bytes) {
+      if (bytes <= 1000) return;
+      if (badAlloc) throw std::bad_alloc();
+      throw std::runtime_error("no room");
+    };
+    CurlFetcher fetcher(options);
+
+    const FetchResult big = fetcher.Fetch(server.Url("/big.bin"));
+    EXPECT_FALSE(big.ok);
+    EXPECT_EQ(big.reason, badAlloc ? "内存不足" : "下载失败：无法保存收到的数据");
+    EXPECT_TRUE(big.body.empty());
+    const FetchResult small = fetcher.Fetch(server.Url("/small.bin"));
+    EXPECT_TRUE(small.ok) << small.reason;
+    EXPECT_EQ(small.body, std::string(100, 's'));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -224,27 +225,40 @@ TEST(HostileServerTest, BodyExactlyAtTheCapIsAccepted) {
   EXPECT_EQ(result.body.size(), kTestCap);
 }
 
-TEST(HostileServerTest, CancelStopsAStalledTransfer) {
-  std::atomic<bool> bodyStarted{false};
-  RawServer server([&](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send(Head("Content-Length: 500\r\n") + "partial");
-    bodyStarted = true;
-    connection.Wait(std::chrono::seconds(60));
-  });
-  CurlFetcherOptions options = ShortOptions();
-  options.lowSpeedTime = std::chrono::seconds(60);  // only the cancel can end it
-  CurlFetcher fetcher(options);
-  std::thread canceller([&] {
-    while (!bodyStarted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    fetcher.RequestCancel();
-  });
+// A cancel ends a transfer at once, whether the server has gone silent or still drips bytes
+// slowly enough to keep it alive for ever (only the cancel can end either here).
+TEST(HostileServerTest, CancelEndsAStalledOrDrippingTransferAtOnce) {
+  for (const bool drip : {false, true}) {
+    std::atomic<bool> bodyStarted{false};
+    RawServer server([&](RawConnection& connection) {
+      connection.ReadRequestHead();
+      connection.Send(Head("Content-Length: 500\r\n") + "partial");
+      bodyStarted = true;
+      while (connection.Wait(std::chrono::milliseconds(500)))
+        if (drip && !connection.Send("x")) return;
+    });
+    CurlFetcherOptions options = ShortOptions();
+    options.lowSpeedTime = std::chrono::seconds(60);
+    CurlFetcher fetcher(options);
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::thread canceller([&] {
+      while (!bodyStarted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      cancelledAt = std::chrono::steady_clock::now();
+      fetcher.RequestCancel();
+    });
 
-  const FetchResult result = fetcher.Fetch(server.Url("/stall.css"));
-  canceller.join();
+    const FetchResult result = fetcher.Fetch(server.Url("/stall.css"));
+    const auto took = std::chrono::steady_clock::now() - cancelledAt;
+    canceller.join();
 
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "已取消");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "已取消");
+    EXPECT_TRUE(result.body.empty());
+    // Without waking the transfer, it would end only at libcurl's next look (up to a second) or,
+    // with the low-speed limit, after a minute.
+    EXPECT_LT(took, std::chrono::milliseconds(500)) << (drip ? "dripping" : "silent");
+  }
 }
 
 // A listening socket whose accept queue is full: further connection attempts get no answer.

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -241,11 +246,14 @@ TEST(ParallelFetcherTest, DestructorCancelsQueuedAndRunningWork) {
   });
   std::vector<std::string> addresses;
   for (int i = 0; i < 20; ++i) addresses.push_back(server.Url("/f" + std::to_string(i)));
-  {
-    ParallelFetcher fetcher({}, Jobs(3));
-    fetcher.Prefetch(addresses);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }  // must return without waiting for the 30 s low-speed limit
+  auto fetcher = std::make_unique<ParallelFetcher>(CurlFetcherOptions{}, Jobs(3));
+  fetcher->Prefetch(addresses);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto start = std::chrono::steady_clock::now();
+  fetcher.reset();
+  const auto took = std::chrono::steady_clock::now() - start;
+  // Waiting for the transfers would take the 30 s of the low-speed limit.
+  EXPECT_LT(took, std::chrono::seconds(5));
   EXPECT_LE(server.ConnectionCount(), 3);
 }
 
@@ -348,6 +356,44 @@ TEST(ParallelFetcherTest, HostKeys) {
   EXPECT_EQ(HostKeyOf("http://user:pw@h:8080/x?y"), "http://h:8080");
   EXPECT_EQ(HostKeyOf("http://[::1]:81/"), "http://[::1]:81");
   EXPECT_EQ(HostKeyOf("www.example.com/x"), "http://www.example.com:80");
+}
+
+// The system gives fewer threads than asked for: the fetcher works with those it got, or one at a
+// time without any, and never ends the program.
+TEST(ParallelFetcherTest, ThreadsThatCannotStartLeaveAWorkingFetcher) {
+  TestServer server;
+  const auto site = ServeSite(server, 10);
+  for (const int threadsGiven : {0, 2}) {
+    ParallelFetcherOptions options = Jobs(6);
+    int started = 0;
+    options.startThread = [&](std::function<void()> work) {
+      if (started == threadsGiven) throw std::system_error(EAGAIN, std::generic_category());
+      ++started;
+      return std::thread(std::move(work));
+    };
+    ParallelFetcher fetcher({}, options);
+    EXPECT_EQ(fetcher.jobs(), std::max(1, threadsGiven));
+
+    fetcher.Prefetch(site);
+    for (size_t i = 0; i < site.size(); ++i) EXPECT_EQ(fetcher.Fetch(site[i]).ok, i != 7);
+  }
+}
+
+// A body that cannot be kept is the failure of its address; the workers go on.
+TEST(ParallelFetcherTest, AllocationFailureOfABodyIsTheFailureOfThatAddress) {
+  TestServer server;
+  server.Serve("/big.bin", std::string(20000, 'b'));
+  const auto site = ServeSite(server, 6);  // bodies of at most 5100 bytes
+  CurlFetcherOptions http;
+  http.beforeBodyGrows = [](std::uint64_t bytes) {
+    if (bytes > 10000) throw std::bad_alloc();
+  };
+  ParallelFetcher fetcher(http, Jobs(3));
+  std::vector<std::string> addresses = site;
+  addresses.insert(addresses.begin() + 2, server.Url("/big.bin"));
+  fetcher.Prefetch(addresses);
+  EXPECT_EQ(fetcher.Fetch(server.Url("/big.bin")).reason, "内存不足");
+  for (const auto& address : site) EXPECT_TRUE(fetcher.Fetch(address).ok) << address;
 }
 
 }  // namespace

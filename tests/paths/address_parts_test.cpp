@@ -34,6 +34,9 @@ TEST(SplitAddressTest, EveryAddressForm) {
       {"http://h.com#top", "http", "", "h.com", "h.com", "", "", "", "#top"},
       {"http://h.com/a#b?c", "http", "", "h.com", "h.com", "", "/a", "", "#b?c"},
       {"h.com/go?to=http://x.com/", "", "", "h.com", "h.com", "", "/go", "?to=http://x.com/", ""},
+      {"http://h.com:81\\d\\x.html?a\\b", "http", "", "h.com:81", "h.com", "81", "\\d\\x.html",
+       "?a\\b", ""},
+      {"h.com\\d/x", "", "", "h.com", "h.com", "", "\\d/x", "", ""},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.address);
@@ -58,6 +61,9 @@ TEST(WithoutDotSegmentsTest, ResolvesThePathOnly) {
       {"http://h/plain/path.css", "http://h/plain/path.css"},
       // Without a scheme the host stays whole: its first character is not taken for a path.
       {"127.0.0.1:8080/d/css/../img/a.gif", "127.0.0.1:8080/d/img/a.gif"},
+      // A "\\" of the path is a "/", as a request sends it; one in the query stays.
+      {"http://h\\css\\..\\img\\x.gif?a\\..\\b", "http://h/img/x.gif?a\\..\\b"},
+      {"http://h/a\\b.gif", "http://h/a/b.gif"},
   };
   for (const auto& [address, expected] : cases) {
     EXPECT_EQ(WithoutDotSegments(address), expected) << address;

@@ -96,6 +96,7 @@ struct TestServer::Impl {
   httplib::Server server;
   std::thread thread;
   int port = 0;
+  std::string urlHost;  // the bound address as an address names it ("[::1]")
 
   mutable std::mutex mutex;
   std::condition_variable stopWait;
@@ -193,7 +194,7 @@ void TestServer::Impl::Answer(const httplib::Request& request, httplib::Response
   --active;
 }
 
-TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
+TestServer::TestServer(std::string host) : impl_(std::make_unique<Impl>()) {
   Impl& impl = *impl_;
   impl.server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   // One answer per connection ("Connection: close"), whatever the client asks: httplib would
@@ -204,8 +205,9 @@ TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
         impl.Answer(request, response);
         return httplib::Server::HandlerResponse::Handled;
       });
-  impl.port = impl.server.bind_to_any_port("127.0.0.1");
-  if (impl.port <= 0) throw std::runtime_error("TestServer: cannot bind 127.0.0.1");
+  impl.port = impl.server.bind_to_any_port(host);
+  if (impl.port <= 0) throw std::runtime_error("TestServer: cannot bind " + host);
+  impl.urlHost = host.find(':') == std::string::npos ? host : "[" + host + "]";
   impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
   for (int i = 0; i < 5000 && !impl.server.is_running(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -259,7 +261,7 @@ void TestServer::SetDelay(std::chrono::milliseconds delay) {
 int TestServer::port() const { return impl_->port; }
 
 std::string TestServer::Url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(path);
+  return "http://" + impl_->urlHost + ":" + std::to_string(impl_->port) + std::string(path);
 }
 
 std::vector<RecordedRequest> TestServer::Requests() const {

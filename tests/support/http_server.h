@@ -64,8 +64,9 @@ class TestServer {
  public:
   using Handler = std::function<Response(const RecordedRequest&)>;
 
-  // Binds 127.0.0.1 on a free port and starts serving; throws when it cannot.
-  TestServer();
+  // Binds 127.0.0.1 (or the given loopback address, such as "::1") on a free port and starts
+  // serving; throws when it cannot.
+  explicit TestServer(std::string host = "127.0.0.1");
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -83,7 +84,7 @@ class TestServer {
   void SetDelay(std::chrono::milliseconds delay);
 
   int port() const;
-  // "http://127.0.0.1:PORT" + path.
+  // "http://127.0.0.1:PORT" + path ("http://[::1]:PORT" + path for "::1").
   std::string Url(std::string_view path) const;
 
   std::vector<RecordedRequest> Requests() const;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <string>
 
 namespace zandrel::testing {
 namespace {
@@ -186,6 +187,15 @@ int RawServer::MaxConcurrentConnections() const {
 std::vector<std::string> RawServer::RequestHeads() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return heads_;
+}
+
+void Drip(RawConnection& connection, int length) {
+  connection.ReadRequestHead();
+  if (!connection.Send("HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: " +
+                       std::to_string(length) + "\r\n\r\n"))
+    return;
+  while (connection.Send("GI") && connection.Wait(std::chrono::seconds(1))) {
+  }
 }
 
 }  // namespace zandrel::testing

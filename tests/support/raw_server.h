@@ -98,6 +98,11 @@ class RawServer {
   int maxOpen_ = 0;
 };
 
+// The handler of a server that never finishes: after the head (promising `length` bytes) it sends
+// 2 bytes a second, enough to keep a transfer alive past every low-speed limit, until the server
+// stops or the peer goes.
+void Drip(RawConnection& connection, int length = 100000);
+
 // A port on 127.0.0.1 that nothing listens on (bound once, then released).
 int UnusedPort();
 
