@@ -1,6 +1,9 @@
 // Times the scanning and the rewriting of the large generated page (about 2 MB, 5,000
-// references of every kind, 1,000 of them repeats), step by step, the way one run does them:
-//   scan_bench [ROUNDS]     (default 5; every step's median and fastest time are printed)
+// references of every kind, 1,000 of them repeats), step by step, the way one run does them,
+// and the two stylesheet scans (imports, then images) of each stylesheet file given:
+//   scan_bench [ROUNDS] [--stylesheet FILE]...
+// (ROUNDS default 5; every step's median and fastest time are printed, and for each stylesheet
+// how many of the block walks went over the text once and how many took the literal loop)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include "paths/address.h"
 #include "paths/local_path.h"
 #include "rewrite/replacement_pass.h"
+#include "run/file_io.h"
 #include "run/grab_job.h"
 #include "run/run_state.h"
 #include "scan/scanners.h"
@@ -32,10 +36,54 @@ struct Step {
   size_t found = 0;  // what the step found or made, for the line
 };
 
+// The stylesheet scans of a run on one stylesheet file: imports, then images.
+void TimeStylesheet(const std::string& path, int rounds, const GrabJob& job) {
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    std::printf("stylesheet %s: cannot be read\n", path.c_str());
+    return;
+  }
+  const std::string text(AsText(*bytes));
+  const std::string address = "http://127.0.0.1:8080/big/css/" + path.substr(path.rfind('/') + 1);
+  std::vector<double> imports, images, both;
+  size_t found = 0;
+  WalkStats walks;
+  for (int round = 0; round < rounds; ++round) {
+    RunState state;
+    ScanContext scan{job, state};
+    ResourceList importList, imageList;
+    const Clock::time_point start = Clock::now();
+    ScanStylesheetImports(text, address, importList, scan);
+    const Clock::time_point middle = Clock::now();
+    ScanStylesheetImages(text, address, imageList, scan);
+    const Clock::time_point end = Clock::now();
+    imports.push_back(Milliseconds(middle - start));
+    images.push_back(Milliseconds(end - middle));
+    both.push_back(Milliseconds(end - start));
+    found = importList.size() + imageList.size();
+    walks = state.walkStats;
+  }
+  std::printf("stylesheet %s: %zu bytes, %zu addresses\n", path.c_str(), text.size(), found);
+  std::printf("  %-24s %9.2f %9.2f\n", "ScanStylesheetImports", Median(imports),
+              *std::min_element(imports.begin(), imports.end()));
+  std::printf("  %-24s %9.2f %9.2f\n", "ScanStylesheetImages", Median(images),
+              *std::min_element(images.begin(), images.end()));
+  std::printf("  %-24s %9.2f %9.2f   (walks: %ld in one pass, %ld literal)\n", "both scans",
+              Median(both), *std::min_element(both.begin(), both.end()), walks.fast, walks.literal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  int rounds = 5;
+  std::vector<std::string> stylesheets;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--stylesheet" && i + 1 < argc)
+      stylesheets.push_back(argv[++i]);
+    else
+      rounds = std::max(1, std::atoi(argv[i]));
+  }
   const bench::BigPage big = bench::MakeBigPage(false);
 
   GrabJob job;
@@ -129,5 +177,6 @@ int main(int argc, char** argv) {
   std::printf("  %-24s %9.2f %9.2f\n", "all steps", Median(totals),
               *std::min_element(totals.begin(), totals.end()));
   std::printf("addresses found: %zu; rewritten page: %zu bytes\n", addresses, rewrittenBytes);
+  for (const std::string& path : stylesheets) TimeStylesheet(path, rounds, job);
   return 0;
 }

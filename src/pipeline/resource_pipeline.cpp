@@ -27,7 +27,7 @@ struct PipelineLists {
 std::string PageTextForScanning(RunContext& run) {
   auto bytes = ReadWholeFile(run.job.pageSavePath);
   if (!bytes) return {};
-  return TakeBlocks(AsText(*bytes), "<!--", "-->", run.state.stepping).rest;
+  return TakeBlocks(AsText(*bytes), "<!--", "-->", run.state.stepping, &run.state.walkStats).rest;
 }
 
 // The base address as the page wrote it, made absolute against the page when it is not.

@@ -7,6 +7,7 @@
 
 #include "run/seen_matches.h"
 #include "text/text.h"
+#include "text/walk_stats.h"
 
 namespace zandrel {
 
@@ -30,6 +31,8 @@ struct RunState {
   // the copy keeps pointing at the original instead of at a file that does not exist.
   std::unordered_set<std::string> failedDownloads;
   std::unordered_set<std::string> savedDownloads;
+  // How the scans' text walks went: in one pass, or with the literal loop.
+  WalkStats walkStats;
 
   // Empties everything at the start of a run.
   void Reset(Stepping mode = Stepping::Byte);

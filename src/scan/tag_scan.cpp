@@ -6,8 +6,8 @@
 namespace zandrel {
 
 std::string GatherTags(std::string_view text, const TagScanParams& params, std::string& gathered,
-                       Stepping mode) {
-  Blocks tags = TakeBlocks(text, params.opening, ">", mode);
+                       Stepping mode, WalkStats* stats) {
+  Blocks tags = TakeBlocks(text, params.opening, ">", mode, stats);
   for (const std::string& inner : tags.inner) {
     std::string tag = std::string(params.opening) + inner + ">";
     if (!params.filterWord.empty() && FindText(tag, params.filterWord, 1, true, mode) == -1)
@@ -23,7 +23,8 @@ void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
   const Stepping mode = context.mode();
   const std::string prefix = std::string(params.attribute) + "\"";
   const std::string compact = RemoveSpaces(gathered, mode);
-  for (std::string& value : TakeBlocks(compact, prefix, "\"", mode).inner) {
+  for (std::string& value :
+       TakeBlocks(compact, prefix, "\"", mode, &context.state.walkStats).inner) {
     const std::string match = prefix + value + "\"";
     if (params.cutQuery) value = CutQuery(std::move(value), mode);
     RecordReference(context, match, value, "", lists);
@@ -33,7 +34,7 @@ void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
 std::string TagAttributeScan(std::string_view text, const TagScanParams& params,
                              ScanContext& context, RecordLists lists) {
   std::string gathered;
-  std::string rest = GatherTags(text, params, gathered, context.mode());
+  std::string rest = GatherTags(text, params, gathered, context.mode(), &context.state.walkStats);
   TakeAttributeValues(gathered, params, context, lists);
   return rest;
 }
