@@ -1,19 +1,67 @@
 #include "pipeline/downloader.h"
 
+#include <functional>
+
+#include "paths/address_parts.h"
 #include "paths/local_path.h"
 #include "run/file_io.h"
 #include "text/text.h"
 
 namespace zandrel {
+namespace {
+
+std::uint64_t CheckOf(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
+}  // namespace
+
+void RecordDownload(RunState& state, const std::string& address, const std::string& diskPath,
+                    std::string_view bytes, const std::string& failure) {
+  DownloadRecord& record = state.downloads[RequestAddressOf(address)];
+  record.ok = failure.empty();
+  record.reason = failure;
+  record.diskPath = record.ok ? diskPath : std::string();
+  record.size = record.ok ? bytes.size() : 0;
+  record.check = record.ok ? CheckOf(bytes) : 0;
+}
+
+bool Downloader::Reuse(const std::string& key, std::string& bytes, std::string& failure) const {
+  const auto it = run_.state.downloads.find(key);
+  if (it == run_.state.downloads.end()) return false;
+  const DownloadRecord& record = it->second;
+  if (!record.ok) {
+    failure = record.reason;
+    return true;
+  }
+  if (const auto original = originals_.find(key); original != originals_.end()) {
+    bytes = original->second;
+    return true;
+  }
+  auto saved = ReadWholeFile(record.diskPath);
+  if (!saved || saved->size() != record.size || CheckOf(*saved) != record.check) return false;
+  bytes = std::move(*saved);
+  return true;
+}
 
 Downloaded Downloader::Download(const std::string& address, DownloadForm form,
                                 std::string_view prefix, std::string_view separator) {
   Downloaded result;
   const std::string local = LocalPath(address, run_.job, run_.state);
   result.diskPath = DiskPath(run_.job, run_.state, local);
-  FetchResult fetched = run_.fetcher.Fetch(address);
-  std::string failure = fetched.ok ? std::string() : fetched.reason;
-  if (failure.empty()) failure = WriteWholeFile(result.diskPath, fetched.body);
+  const std::string key = RequestAddressOf(address);
+  std::string body, failure;
+  if (Reuse(key, body, failure)) {
+    const DownloadRecord& record = run_.state.downloads.at(key);
+    // The file is written again, unless it is the very file the bytes were read from.
+    if (failure.empty() && (result.diskPath != record.diskPath || originals_.count(key)))
+      failure = WriteWholeFile(result.diskPath, body);
+  } else {
+    FetchResult fetched = run_.fetcher.Fetch(address);
+    failure = fetched.ok ? std::string() : fetched.reason;
+    body = std::move(fetched.body);
+    if (failure.empty()) failure = WriteWholeFile(result.diskPath, body);
+    originals_.erase(key);
+    RecordDownload(run_.state, address, result.diskPath, body, failure);
+  }
 
   std::string line(prefix);
   line += ForDisplay(run_.state, address);
@@ -30,9 +78,13 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   run_.mapping.AddMapping(ForDisplay(run_.state, address), result.diskPath);
   line += "下载完成！";
   run_.status.AppendLine(line);
-  if (form == DownloadForm::Script) result.bytes = std::move(fetched.body);
-  if (form == DownloadForm::Stylesheet) result.text = std::string(AsText(fetched.body));
+  if (form == DownloadForm::Script) result.bytes = std::move(body);
+  if (form == DownloadForm::Stylesheet) result.text = std::string(AsText(body));
   return result;
+}
+
+void Downloader::KeepOriginal(const std::string& address, std::string bytes) {
+  originals_[RequestAddressOf(address)] = std::move(bytes);
 }
 
 void Downloader::Prefetch(const std::vector<std::string>& addresses) {

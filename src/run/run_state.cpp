@@ -17,6 +17,7 @@ void RunState::Reset(Stepping mode) {
   createdDirectories.clear();
   failedDownloads.clear();
   savedDownloads.clear();
+  downloads.clear();
   walkStats = WalkStats();
 }
 

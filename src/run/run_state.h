@@ -1,7 +1,9 @@
 // The state that scanners, the pipeline and rewriting share during one run.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +14,15 @@
 namespace zandrel {
 
 using ResourceList = std::vector<std::string>;
+
+// What became of an address the run requested.
+struct DownloadRecord {
+  bool ok = false;
+  std::string diskPath;     // where its bytes were saved
+  std::string reason;       // why it failed
+  std::uint64_t size = 0;   // the saved bytes, to tell that the file still holds them
+  std::uint64_t check = 0;  // a hash of them
+};
 
 struct RunState {
   // How the run's texts are stepped: GBK when the saved page declares gb2312/gbk.
@@ -31,6 +42,9 @@ struct RunState {
   // the copy keeps pointing at the original instead of at a file that does not exist.
   std::unordered_set<std::string> failedDownloads;
   std::unordered_set<std::string> savedDownloads;
+  // Every address requested in the run, by its request address (RequestAddressOf): a second
+  // download of it reuses the saved file, or fails again for the same reason, without a request.
+  std::unordered_map<std::string, DownloadRecord> downloads;
   // How the scans' text walks went: in one pass, or with the literal loop.
   WalkStats walkStats;
 
