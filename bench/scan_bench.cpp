@@ -1,9 +1,11 @@
 // Times the scanning and the rewriting of the large generated page (about 2 MB, 5,000
 // references of every kind, 1,000 of them repeats), step by step, the way one run does them,
 // and the two stylesheet scans (imports, then images) of each stylesheet file given:
-//   scan_bench [ROUNDS] [--stylesheet FILE]...
+//   scan_bench [ROUNDS] [--stylesheet FILE]... [--seen-matches PAGE]
 // (ROUNDS default 5; every step's median and fastest time are printed, and for each stylesheet
-// how many of the block walks went over the text once and how many took the literal loop)
+// how many of the block walks went over the text once and how many took the literal loop).
+// With --seen-matches, the page scans run once over the page file PAGE and the last line tells
+// how much memory SeenMatches holds per byte of match text it recorded.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -72,26 +74,58 @@ void TimeStylesheet(const std::string& path, int rounds, const GrabJob& job) {
               Median(both), *std::min_element(both.begin(), both.end()), walks.fast, walks.literal);
 }
 
+// The page scans of a run over a page file, and what SeenMatches holds afterwards.
+void MeasureSeenMatches(const std::string& path, const GrabJob& job) {
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    std::printf("page %s: cannot be read\n", path.c_str());
+    return;
+  }
+  RunState state;
+  ScanContext scan{job, state};
+  ResourceList found;
+  const Clock::time_point start = Clock::now();
+  const std::string page = TakeBlocks(AsText(*bytes), "<!--", "-->", state.stepping).rest;
+  ScanStylesheets(page, found, scan);
+  ScanScripts(page, found, scan);
+  ScanImages(page, found, scan);
+  ScanPageBackgrounds(page, found, scan);
+  ScanFlashMovies(page, found, scan);
+  const double ms = Milliseconds(Clock::now() - start);
+  const SeenMatches& seen = state.seenMatches;
+  std::printf(
+      "SeenMatches after the page scans (%.0f ms, %zu addresses, walks %ld in one pass, %ld "
+      "literal): %zu bytes recorded, %zu bytes held, %.1f bytes per byte\n",
+      ms, found.size(), state.walkStats.fast, state.walkStats.literal, seen.size(),
+      seen.MemoryBytes(), seen.size() ? double(seen.MemoryBytes()) / double(seen.size()) : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int rounds = 5;
   std::vector<std::string> stylesheets;
+  std::string seenMatchesPage;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--stylesheet" && i + 1 < argc)
       stylesheets.push_back(argv[++i]);
+    else if (arg == "--seen-matches" && i + 1 < argc)
+      seenMatchesPage = argv[++i];
     else
       rounds = std::max(1, std::atoi(argv[i]));
   }
-  const bench::BigPage big = bench::MakeBigPage(false);
-
   GrabJob job;
   job.pageAddress = "http://127.0.0.1:8080/big/index.html";
   job.pageSavePath = "index.html";
   job.saveFolder = "";
   job.pageDirectoryAddress = "http://127.0.0.1:8080/big/";
   job.layout = SaveLayout::ByFileType;
+  if (!seenMatchesPage.empty()) {
+    MeasureSeenMatches(seenMatchesPage, job);
+    return 0;
+  }
+  const bench::BigPage big = bench::MakeBigPage(false);
 
   enum { kComments, kBase, kLinks, kScripts, kImages, kBackgrounds, kFlash, kEntries, kReplace };
   std::vector<Step> steps = {{"comments removed", {}}, {"ScanBaseAddress", {}},
@@ -100,7 +134,7 @@ int main(int argc, char** argv) {
                              {"ScanFlashMovies", {}},  {"local references made", {}},
                              {"ApplyReplacements", {}}};
   std::vector<double> totals;
-  size_t addresses = 0, rewrittenBytes = 0;
+  size_t addresses = 0, rewrittenBytes = 0, seenBytes = 0, seenHeld = 0;
 
   for (int round = 0; round < rounds; ++round) {
     RunState state;
@@ -159,6 +193,8 @@ int main(int argc, char** argv) {
     addresses =
         stylesheets.size() + scripts.size() + images.size() + backgrounds.size() + movies.size();
     rewrittenBytes = rewritten.size();
+    seenBytes = state.seenMatches.size();
+    seenHeld = state.seenMatches.MemoryBytes();
   }
 
   const bench::ReferenceCounts& w = big.written;
@@ -177,6 +213,8 @@ int main(int argc, char** argv) {
   std::printf("  %-24s %9.2f %9.2f\n", "all steps", Median(totals),
               *std::min_element(totals.begin(), totals.end()));
   std::printf("addresses found: %zu; rewritten page: %zu bytes\n", addresses, rewrittenBytes);
+  std::printf("SeenMatches: %zu bytes recorded, %zu bytes held (%.1f per byte)\n", seenBytes,
+              seenHeld, seenBytes ? double(seenHeld) / double(seenBytes) : 0.0);
   for (const std::string& path : stylesheets) TimeStylesheet(path, rounds, job);
   return 0;
 }
