@@ -16,6 +16,7 @@
 
 #include "paths/address.h"
 #include "paths/local_path.h"
+#include "pipeline/look_ahead.h"
 #include "rewrite/replacement_pass.h"
 #include "run/file_io.h"
 #include "run/grab_job.h"
@@ -47,7 +48,7 @@ void TimeStylesheet(const std::string& path, int rounds, const GrabJob& job) {
   }
   const std::string text(AsText(*bytes));
   const std::string address = "http://127.0.0.1:8080/big/css/" + path.substr(path.rfind('/') + 1);
-  std::vector<double> imports, images, both;
+  std::vector<double> imports, images, both, lookAhead;
   size_t found = 0;
   WalkStats walks;
   for (int round = 0; round < rounds; ++round) {
@@ -64,6 +65,9 @@ void TimeStylesheet(const std::string& path, int rounds, const GrabJob& job) {
     both.push_back(Milliseconds(end - start));
     found = importList.size() + imageList.size();
     walks = state.walkStats;
+    const Clock::time_point lookStart = Clock::now();
+    NamedInStylesheet(text, address, job, state);
+    lookAhead.push_back(Milliseconds(Clock::now() - lookStart));
   }
   std::printf("stylesheet %s: %zu bytes, %zu addresses\n", path.c_str(), text.size(), found);
   std::printf("  %-24s %9.2f %9.2f\n", "ScanStylesheetImports", Median(imports),

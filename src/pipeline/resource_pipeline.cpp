@@ -1,15 +1,13 @@
 #include "pipeline/resource_pipeline.h"
 
-#include <unordered_set>
-
 #include "paths/address.h"
 #include "pipeline/downloader.h"
+#include "pipeline/look_ahead.h"
 #include "rewrite/localize.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
 #include "run/file_io.h"
 #include "scan/scanners.h"
-#include "scan/url_block_scan.h"
 #include "text/block_walk.h"
 
 namespace zandrel {
@@ -41,45 +39,12 @@ std::string BaseAddressOf(RunContext& run, std::string_view pageText) {
   return ResolveAddress(base, "", {run.job.pageDirectoryAddress, "", mode});
 }
 
-// The addresses a stylesheet names in url(...) and in @import "...", found in one quick pass,
-// so that the fetcher can start on them while the run goes on. The stylesheet scans run later,
-// in the run's order, and decide what is downloaded; a file named here that they skip is
-// fetched for nothing, never saved.
-ResourceList NamedInStylesheet(RunContext& run, std::string_view text, const std::string& address) {
-  const Stepping mode = run.state.stepping;
-  const std::string folder = StylesheetFolder(address, mode);
-  const AddressContext addresses{run.job.pageDirectoryAddress, run.state.baseAddress, mode};
-  ResourceList found;
-  std::unordered_set<std::string> seen;
-  auto take = [&](std::string_view value) {
-    const size_t first = value.find_first_not_of(" \t\r\n\"'");
-    if (first == std::string_view::npos) return;
-    value = value.substr(first, value.find_last_not_of(" \t\r\n\"'") + 1 - first);
-    if (!IsFetchableReference(value)) return;
-    std::string resolved = ResolveAddress(value, folder, addresses);
-    if (seen.insert(resolved).second) found.push_back(std::move(resolved));
-  };
-  for (size_t at = FindFrom(text, "url(", 0, true, mode); at != std::string_view::npos;
-       at = FindFrom(text, "url(", at + 4, true, mode)) {
-    const size_t end = text.find(')', at + 4);
-    if (end == std::string_view::npos) break;
-    take(text.substr(at + 4, end - at - 4));
-  }
-  for (size_t at = FindFrom(text, "@import", 0, true, mode); at != std::string_view::npos;
-       at = FindFrom(text, "@import", at + 7, true, mode)) {
-    const size_t quote = text.find_first_not_of(" \t\r\n", at + 7);
-    if (quote == std::string_view::npos || (text[quote] != '"' && text[quote] != '\'')) continue;
-    const size_t end = text.find(text[quote], quote + 1);
-    if (end != std::string_view::npos) take(text.substr(quote + 1, end - quote - 1));
-  }
-  return found;
-}
-
 // Downloads a stylesheet and, when the fetcher fetches ahead, looks ahead into it.
 std::string DownloadStylesheet(RunContext& run, Downloader& downloader, const std::string& address,
                                std::string_view prefix, std::string_view separator) {
   std::string text = downloader.Download(address, DownloadForm::Stylesheet, prefix, separator).text;
-  if (run.fetcher.FetchesAhead()) downloader.Hint(NamedInStylesheet(run, text, address));
+  if (run.fetcher.FetchesAhead())
+    downloader.Hint(NamedInStylesheet(text, address, run.job, run.state));
   return text;
 }
 
