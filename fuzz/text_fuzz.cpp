@@ -18,7 +18,7 @@
 namespace zandrel::fuzz {
 namespace {
 
-size_t CharLength(std::string_view text, size_t i, Stepping mode) {
+size_t PlainCharLength(std::string_view text, size_t i, Stepping mode) {
   return mode == Stepping::Gbk && static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()
              ? 2
              : 1;
@@ -41,14 +41,15 @@ bool MatchesAt(std::string_view text, size_t i, std::string_view needle, bool ig
 // 1-based position of the first match at a character start from `start` on, or -1.
 long PlainFind(std::string_view text, std::string_view needle, long start, bool ignoreCase,
                Stepping mode) {
-  for (size_t i = static_cast<size_t>(start - 1); i < text.size(); i += CharLength(text, i, mode))
+  for (size_t i = static_cast<size_t>(start - 1); i < text.size();
+       i += PlainCharLength(text, i, mode))
     if (MatchesAt(text, i, needle, ignoreCase)) return static_cast<long>(i) + 1;
   return -1;
 }
 
 long PlainFindLast(std::string_view text, std::string_view needle, bool ignoreCase, Stepping mode) {
   long last = -1;
-  for (size_t i = 0; i < text.size(); i += CharLength(text, i, mode))
+  for (size_t i = 0; i < text.size(); i += PlainCharLength(text, i, mode))
     if (MatchesAt(text, i, needle, ignoreCase)) last = static_cast<long>(i) + 1;
   return last;
 }
@@ -64,7 +65,7 @@ std::string PlainReplace(std::string_view text, std::string_view old, std::strin
       i += old.size();
       ++done;
     } else {
-      const size_t length = CharLength(text, i, mode);
+      const size_t length = PlainCharLength(text, i, mode);
       out.append(text.substr(i, length));
       i += length;
     }
