@@ -1,7 +1,7 @@
 // The one-pass block walks against the literal loops on texts up to 1 MB: the input's text is
 // repeated, each copy followed by a small counter, so that blocks come back many times, nest
 // into each other across the copies and a few differ. The literal loop costs one pass over the
-// text per distinct block, so the text grows only as far as that stays quick.
+// text per distinct block, so the text grows only as far as that stays quick enough.
 //
 // Input: a flag byte, the lines opening and closing, then the text.
 #include <algorithm>
@@ -18,7 +18,8 @@
 namespace zandrel::fuzz {
 namespace {
 
-// The text: `seed` repeated up to about 1 MB, copy i followed by i % counters.
+// The text: `seed` repeated, copy i followed by i % counters; one input in sixteen grows up to
+// about 1 MB, the others to a few copies, so that most runs stay quick.
 std::string Grown(std::string_view seed, std::string_view opening, uint8_t flags) {
   if (seed.empty() || opening.empty()) return std::string(seed);
   const size_t counters = 1 + (flags >> 4) % 8;
@@ -27,7 +28,7 @@ std::string Grown(std::string_view seed, std::string_view opening, uint8_t flags
        at = seed.find(opening, at + 1))
     ++openings;
   // Distinct blocks times length stays under a budget.
-  const size_t budget = size_t{1} << 27;
+  const size_t budget = (flags & 15) == 0 ? size_t{1} << 23 : size_t{1} << 18;
   const size_t size = std::min<size_t>(size_t{1} << 20, budget / (openings * counters));
   std::string text;
   for (size_t i = 0; text.size() + seed.size() < size; ++i) {

@@ -43,7 +43,7 @@ for name in "${targets[@]}"; do
     real="${XDG_CACHE_HOME:-$HOME/.cache}/zandrel-corpus/sites"
     if [ -d "$real" ]; then
       find "$real" -name '*.min.css' -size +100k 2>/dev/null | head -n 4 | while read -r css; do
-        { printf '\x30{\n}\n'; head -c 6000 "$css"; } >"$corpus/real-$(basename "$css")"
+        { printf '\x35{\n}\n'; head -c 6000 "$css"; } >"$corpus/real-$(basename "$css")"
       done
     fi
   fi

@@ -25,6 +25,7 @@ class NestedWalk {
     std::uint32_t pos = 0;
     std::uint32_t prev = kNone, next = kNone;  // the openings still in the working copy
     std::uint32_t group = kNone;               // the closing that ends its block; kNone: none
+    std::uint32_t end = 0;                     // the end of that closing in the text
     std::uint32_t removedNext = kNone;         // its block was removed: the opening after it
     std::uint32_t stamp = 0;                   // the last pass that matched it
     bool alive = true;
@@ -54,7 +55,7 @@ class NestedWalk {
   // The working copy between two of its positions in the text (neither inside a removed block);
   // `k` is the first opening at or after `from`.
   void AppendContent(std::string& out, size_t from, size_t to, std::uint32_t k) const;
-  std::uint32_t BlockEnd(const Opening& o) const { return closes_[o.group].pos + m(); }
+  std::uint32_t BlockEnd(const Opening& o) const { return o.end; }
   size_t n() const { return opening_.size(); }
   size_t m() const { return closing_.size(); }
 
@@ -137,6 +138,7 @@ bool NestedWalk::BuildGroups() {
           k + 1 < openings && opens_[k + 1].pos < c.pos ? opens_[k + 1].pos : c.pos;
       o.seg = HashFolded(text_.substr(o.pos, segEnd - o.pos));
       o.group = j;
+      o.end = c.pos + static_cast<std::uint32_t>(m());
     }
     FoldedHash tail = closingHash_;
     for (std::uint32_t i = k; i-- > first;) {
@@ -179,9 +181,17 @@ void NestedWalk::MatchesOf(std::uint32_t head, const std::string& whole,
     }
     if (o.stamp != pass_ && o.block == target) {
       o.stamp = pass_;
-      content.clear();
-      AppendContent(content, o.pos, BlockEnd(o), k);
-      if (EqualsIgnoreCase(content, whole)) out.push_back(k);
+      const size_t end = BlockEnd(o);
+      bool equal;
+      if (end - o.pos == whole.size()) {
+        // Nothing inside it was removed: it stands in the text as it is.
+        equal = EqualsIgnoreCase(text_.substr(o.pos, whole.size()), whole);
+      } else {
+        content.clear();
+        AppendContent(content, o.pos, end, k);
+        equal = EqualsIgnoreCase(content, whole);
+      }
+      if (equal) out.push_back(k);
     }
     link = &next;
   }
@@ -195,13 +205,20 @@ bool NestedWalk::Remove(std::uint32_t k) {
   const std::uint32_t g = o.group;
   Closing& c = closes_[g];
   c.removedFrom = o.pos;
-  o.removedNext = OpeningAtOrAfter(c.pos + m());
   const std::uint32_t lastPrefix = o.prev != kNone && opens_[o.prev].group == g ? o.prev : kNone;
-  std::uint32_t after = k;  // the first opening after the removed block
+  std::uint32_t after = k;  // the first opening after the removed block still in the copy
+  std::uint32_t last = k;   // the last opening of the group
   while (after != kNone && opens_[after].group == g) {
     opens_[after].alive = false;
+    last = after;
     after = opens_[after].next;
   }
+  // The first opening of the text after the block: past the removed blocks inside the last seg.
+  const size_t blockEnd = c.pos + m();
+  std::uint32_t beyond = last + 1;
+  while (beyond < opens_.size() && opens_[beyond].pos < blockEnd)
+    beyond = opens_[beyond].removedNext != kNone ? opens_[beyond].removedNext : beyond + 1;
+  o.removedNext = beyond;
   (o.prev == kNone ? firstAlive_ : opens_[o.prev].next) = after;
   if (after != kNone) opens_[after].prev = o.prev;
   const std::uint32_t nextClosing = c.next;
@@ -234,6 +251,7 @@ bool NestedWalk::Remove(std::uint32_t k) {
   for (std::uint32_t p = lastPrefix; p != kNone && opens_[p].group == g; p = opens_[p].prev) {
     Opening& q = opens_[p];
     q.group = nextClosing;
+    q.end = next.pos + static_cast<std::uint32_t>(m());
     q.block = q.seg;
     q.block.Append(tail);
     tail = q.block;
