@@ -53,7 +53,7 @@ jobs=()
 if [ -n "${BENCH_JOBS:-}" ]; then jobs=(--jobs "$BENCH_JOBS"); fi
 mkdir -p "$work/out"
 status=0
-/usr/bin/time -f '%M %e' -o "$work/time" "$build/zandrel-cli" "${jobs[@]}" -q \
+/usr/bin/time -f '%M %e' -o "$work/time" "$build/zandrel-cli" "${jobs[@]}" \
   -o "$work/out/index.html" "$url" >"$work/cli.log" 2>&1 || status=$?
 sleep 0.2
 read -r kb seconds <"$work/time"

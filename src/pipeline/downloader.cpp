@@ -1,6 +1,6 @@
 #include "pipeline/downloader.h"
 
-#include <functional>
+#include <sys/stat.h>
 
 #include "paths/address_parts.h"
 #include "paths/local_path.h"
@@ -10,7 +10,16 @@
 namespace zandrel {
 namespace {
 
-std::uint64_t CheckOf(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+// What tells that a file is still the one the run wrote: its size, its inode and the time it was
+// last written, to the nanosecond. 0 when it cannot be read.
+std::uint64_t CheckOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return 0;
+  std::uint64_t check = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000007u +
+                        static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
+  check = check * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(info.st_ino);
+  return check * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(info.st_size);
+}
 
 }  // namespace
 
@@ -21,7 +30,7 @@ void RecordDownload(RunState& state, const std::string& address, const std::stri
   record.reason = failure;
   record.diskPath = record.ok ? diskPath : std::string();
   record.size = record.ok ? bytes.size() : 0;
-  record.check = record.ok ? CheckOf(bytes) : 0;
+  record.check = record.ok ? CheckOf(diskPath) : 0;
 }
 
 bool Downloader::Reuse(const std::string& key, std::string& bytes, std::string& failure) const {
@@ -36,8 +45,9 @@ bool Downloader::Reuse(const std::string& key, std::string& bytes, std::string& 
     bytes = original->second;
     return true;
   }
+  if (CheckOf(record.diskPath) != record.check) return false;  // written over since
   auto saved = ReadWholeFile(record.diskPath);
-  if (!saved || saved->size() != record.size || CheckOf(*saved) != record.check) return false;
+  if (!saved || saved->size() != record.size) return false;
   bytes = std::move(*saved);
   return true;
 }

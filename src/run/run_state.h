@@ -21,7 +21,7 @@ struct DownloadRecord {
   std::string diskPath;     // where its bytes were saved
   std::string reason;       // why it failed
   std::uint64_t size = 0;   // the saved bytes, to tell that the file still holds them
-  std::uint64_t check = 0;  // a hash of them
+  std::uint64_t check = 0;  // and the file's inode and time of writing
 };
 
 struct RunState {
