@@ -6,7 +6,9 @@
 #      zandrel-cli with its default jobs and wget, each run 5 times into fresh folders;
 #   2. the large page (about 2 MB, 5,000 references of every kind, 3,900 distinct files), served
 #      by nginx without delay; zandrel-cli and wget, 3 runs each, and the files each one saved;
-#   3. scan_bench: the page scanners and the page rewriting on that large page, in memory.
+#   3. scan_bench: the page scanners and the page rewriting on that large page, in memory, and
+#      the stylesheet scans of real minified stylesheets when the corpus of published pages is
+#      in "${XDG_CACHE_HOME:-$HOME/.cache}/zandrel-corpus".
 # Prints medians, ratios to wget and peak memory (/usr/bin/time %M), then the verdicts.
 #
 #   bench/run.sh
@@ -256,8 +258,17 @@ comm -13 "$work/big-zd.urls" "$work/big-wg.urls" >"$work/big-missing.urls"
 failed_requests=$(cat "$z_dir.requests" "$w_dir.requests" | awk '$2 >= 400' | wc -l)
 
 # --- 3. Scanning and rewriting the large page in memory ----------------------------------------
+# With the corpus of published pages there, also the stylesheet scans of its largest minified
+# stylesheets (up to 1.5 MB).
+stylesheet_args=()
+corpus="${XDG_CACHE_HOME:-$HOME/.cache}/zandrel-corpus/sites"
+if [ -d "$corpus" ]; then
+  while read -r css; do stylesheet_args+=(--stylesheet "$css"); done < <(
+    find "$corpus" -name '*.min.css' -size -1537k -printf '%s %p\n' 2>/dev/null | sort -rn |
+      awk '!seen[$1]++ { print $2 }' | head -n 2)
+fi
 say "bench: scan_bench ($scan_rounds rounds)"
-"$build/bench/scan_bench" "$scan_rounds" >"$work/scan.txt"
+"$build/bench/scan_bench" "$scan_rounds" "${stylesheet_args[@]}" >"$work/scan.txt"
 
 # --- Report ------------------------------------------------------------------------------------
 echo "Zandrel benchmark: $(nproc) cores, $(wget --version | head -n 1 | awk '{ print $1, $2, $3 }'), $("$nginx_bin" -v 2>&1 | sed 's/.*: //')"

@@ -76,6 +76,9 @@ void TimeStylesheet(const std::string& path, int rounds, const GrabJob& job) {
               *std::min_element(images.begin(), images.end()));
   std::printf("  %-24s %9.2f %9.2f   (walks: %ld in one pass, %ld literal)\n", "both scans",
               Median(both), *std::min_element(both.begin(), both.end()), walks.fast, walks.literal);
+  std::printf("  %-24s %9.2f %9.2f   (the look-ahead of a run with --jobs > 1)\n",
+              "NamedInStylesheet", Median(lookAhead),
+              *std::min_element(lookAhead.begin(), lookAhead.end()));
 }
 
 // The page scans of a run over a page file, and what SeenMatches holds afterwards.
