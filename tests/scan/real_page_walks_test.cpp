@@ -55,7 +55,8 @@ TEST_P(RealPageWalks, ThePageScansAndTheRewritingGoOverThePageOnce) {
     ApplyReplacements(page, entries, mode, &others);
     MovieTagsOf(text, mode, &others);
     int tags = 0;
-    WalkMetaTags(page, [&tags](const std::string&) { return ++tags > 8; }, &others);
+    WalkMetaTags(
+        page, [&tags](const std::string&) { return ++tags > 8; }, &others);
     EXPECT_GT(tags, 0);
     EXPECT_EQ(others.fast, 3);
     EXPECT_EQ(others.literal, 0);
@@ -76,8 +77,8 @@ TEST(RealStylesheetWalks, BothStylesheetScansGoOverAMinifiedStylesheetOnce) {
   ResourceList imports, images;
   ScanStylesheetImports(testing::kMinifiedStylesheet, "http://127.0.0.1/d/css/theme.min.css",
                         imports, scan);
-  ScanStylesheetImages(testing::kMinifiedStylesheet, "http://127.0.0.1/d/css/theme.min.css",
-                       images, scan);
+  ScanStylesheetImages(testing::kMinifiedStylesheet, "http://127.0.0.1/d/css/theme.min.css", images,
+                       scan);
   EXPECT_EQ(imports, (ResourceList{"http://127.0.0.1/d/css/fonts/inter.css"}));
   EXPECT_GE(images.size(), 6u);
   EXPECT_EQ(state.walkStats.literal, 0);

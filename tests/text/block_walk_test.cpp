@@ -36,8 +36,7 @@ TEST(TakeBlocks, EndsOnAnOpeningWithoutClosing) {
 
 // A removal reaches into a later block: the block the loop takes next is what is left of it.
 TEST(TakeBlocks, FollowsRemovalsIntoNestedBlocks) {
-  const Blocks b =
-      TakeBlocks(".a{x:1}@media p{.b{x:1}.c{y:2}}.d{y:2}", "{", "}", Stepping::Byte);
+  const Blocks b = TakeBlocks(".a{x:1}@media p{.b{x:1}.c{y:2}}.d{y:2}", "{", "}", Stepping::Byte);
   // {x:1} is removed inside the @media block too, so its block reaches on to the next "}".
   EXPECT_EQ(b.inner, (std::vector<std::string>{"x:1", ".b.c{y:2", "y:2"}));
   EXPECT_EQ(b.rest, ".a@media p}.d");
@@ -102,7 +101,7 @@ TEST(TakeBlocks, TakesTheOnePassWayOnRealTexts) {
 
 // Random texts over the delimiters' own bytes, where joins and nesting are frequent.
 TEST(TakeBlocks, AgreesWithTheLiteralLoopOnRandomTexts) {
-  const Case delimiters[] = {{"", "<ab ", ">"}, {"", "<", ">"},   {"", "{", "}"},
+  const Case delimiters[] = {{"", "<ab ", ">"},  {"", "<", ">"},    {"", "{", "}"},
                              {"", "u(\"", "\""}, {"", "<!-", "->"}, {"", "\"", "\""},
                              {"", "ab", "b"},    {"", "a", "ab"},   {"", "@im", ";"}};
   std::mt19937 random(7);

@@ -86,8 +86,8 @@ TEST(AllTextsBetween, Cases) {
 // The one-pass loop against the literal one, with delimiters in mixed letter case: the loop goes
 // on only while an exactly spelled pair is left, but takes and removes blocks ignoring case.
 TEST(AllTextsBetween, AgreesWithTheLiteralLoop) {
-  const char* const delimiters[][2] = {{"@import url(", ")"}, {"<A ", ">"}, {"{", "}"},
-                                       {"aB", "C"},           {"<!-", "->"}};
+  const char* const delimiters[][2] = {
+      {"@import url(", ")"}, {"<A ", ">"}, {"{", "}"}, {"aB", "C"}, {"<!-", "->"}};
   std::mt19937 random(5);
   for (const auto& [left, right] : delimiters) {
     const std::string alphabet = std::string(left) + right + "AaBbCcx\xB0@IMPORT URL(";

@@ -17,9 +17,9 @@ struct Delimiters {
 // The nested walk on its own (the plain walk answers first in TakeBlocks), against the literal
 // loop: it may decline a text, but what it answers is the loop's result.
 TEST(WalkNestedBlocks, AgreesWithTheLiteralLoopWheneverItAnswers) {
-  const Delimiters cases[] = {{"{", "}", true},       {"<", ">", true},    {"<ab ", ">", false},
-                              {"u(\"", "\"", false},  {"<!-", "->", false}, {"\"", "\"", false},
-                              {"ab", "ba", false},    {"@im", ";", false}, {"aB", "c", false}};
+  const Delimiters cases[] = {{"{", "}", true},      {"<", ">", true},     {"<ab ", ">", false},
+                              {"u(\"", "\"", false}, {"<!-", "->", false}, {"\"", "\"", false},
+                              {"ab", "ba", false},   {"@im", ";", false},  {"aB", "c", false}};
   std::mt19937 random(11);
   for (const auto& d : cases) {
     const std::string alphabet = std::string(d.opening) + d.closing + "xAb\xB0";
@@ -31,7 +31,8 @@ TEST(WalkNestedBlocks, AgreesWithTheLiteralLoopWheneverItAnswers) {
       for (Stepping mode : {Stepping::Byte, Stepping::Gbk}) {
         if (EndsInsideCharacter(d.opening, mode) || EndsInsideCharacter(d.closing, mode)) continue;
         ++tried;
-        const auto walked = WalkNestedBlocks(text, d.opening, d.closing, mode, BlockLoopEnd::NoBlock);
+        const auto walked =
+            WalkNestedBlocks(text, d.opening, d.closing, mode, BlockLoopEnd::NoBlock);
         if (!walked) continue;
         ++answered;
         const Blocks literal = TakeBlocksLiterally(text, d.opening, d.closing, mode);
@@ -54,14 +55,14 @@ TEST(WalkNestedBlocks, DeclinesWhatOnlyTheLiteralLoopFollows) {
     const char* closing;
   };
   const Case cases[] = {
-      {"aaa", "aa", "a"},                 // openings overlap
-      {"<!-->x-->", "<!--", "-->"},       // a closing begins inside an opening and ends after it
-      {"\"a\"b\"", "\"", "\""},           // a closing inside an opening that is not first
-      {"<a<ab x>b x>", "<ab ", ">"},      // removing the inner block joins "<a" and "b x>"
+      {"aaa", "aa", "a"},             // openings overlap
+      {"<!-->x-->", "<!--", "-->"},   // a closing begins inside an opening and ends after it
+      {"\"a\"b\"", "\"", "\""},       // a closing inside an opening that is not first
+      {"<a<ab x>b x>", "<ab ", ">"},  // removing the inner block joins "<a" and "b x>"
   };
   for (const auto& c : cases)
-    EXPECT_FALSE(WalkNestedBlocks(c.text, c.opening, c.closing, Stepping::Byte,
-                                  BlockLoopEnd::NoBlock))
+    EXPECT_FALSE(
+        WalkNestedBlocks(c.text, c.opening, c.closing, Stepping::Byte, BlockLoopEnd::NoBlock))
         << c.text;
 }
 
