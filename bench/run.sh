@@ -10,7 +10,8 @@
 #      npm into the corpus cache), served by nginx without delay and with a fixed delay per
 #      request (50 ms); zandrel-cli and wget, 5 runs each. They run in a private network with
 #      only 127.0.0.1 (as root), so their CDN addresses fail at once;
-#   4. scan_bench: the page scanners and the page rewriting on that large page, in memory;
+#   4. scan_bench: the page scanners and the page rewriting on that large page, in memory, and
+#      the stylesheet scans of the corpus's largest minified stylesheets;
 #   5. stylesheet_bench: the stylesheet scans and rewriting on real stylesheets over 1 MB.
 # Prints medians, ratios to wget and peak memory (/usr/bin/time %M), then the verdicts.
 #
@@ -269,8 +270,17 @@ if [ ${#real_ids[@]} -gt 0 ]; then
 fi
 
 # --- 4. Scanning and rewriting the large page in memory ----------------------------------------
+# With the corpus of published pages there, also the stylesheet scans of its largest minified
+# stylesheets (up to 1.5 MB).
+stylesheet_args=()
+corpus="${XDG_CACHE_HOME:-$HOME/.cache}/zandrel-corpus/sites"
+if [ -d "$corpus" ]; then
+  while read -r css; do stylesheet_args+=(--stylesheet "$css"); done < <(
+    find "$corpus" -name '*.min.css' -size -1537k -printf '%s %p\n' 2>/dev/null | sort -rn |
+      awk '!seen[$1]++ { print $2 }' | head -n 2)
+fi
 say "bench: scan_bench ($scan_rounds rounds)"
-"$build/bench/scan_bench" "$scan_rounds" >"$work/scan.txt"
+"$build/bench/scan_bench" "$scan_rounds" "${stylesheet_args[@]}" >"$work/scan.txt"
 
 # --- 5. Scanning and rewriting real stylesheets in memory --------------------------------------
 stylesheet_files=()

@@ -1,6 +1,11 @@
 // Times the scanning and the rewriting of the large generated page (about 2 MB, 5,000
-// references of every kind, 1,000 of them repeats), step by step, the way one run does them:
-//   scan_bench [ROUNDS]     (default 5; every step's median and fastest time are printed)
+// references of every kind, 1,000 of them repeats), step by step, the way one run does them,
+// and the two stylesheet scans (imports, then images) of each stylesheet file given:
+//   scan_bench [ROUNDS] [--stylesheet FILE]... [--seen-matches PAGE]
+// (ROUNDS default 5; every step's median and fastest time are printed, and for each stylesheet
+// how many of the block walks went over the text once and how many took the literal loop).
+// With --seen-matches, the page scans run once over the page file PAGE and the last line tells
+// how much memory SeenMatches holds per byte of match text it recorded.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +16,9 @@
 
 #include "paths/address.h"
 #include "paths/local_path.h"
+#include "pipeline/look_ahead.h"
 #include "rewrite/replacement_pass.h"
+#include "run/file_io.h"
 #include "run/grab_job.h"
 #include "run/run_state.h"
 #include "scan/scanners.h"
@@ -32,18 +39,100 @@ struct Step {
   size_t found = 0;  // what the step found or made, for the line
 };
 
+// The stylesheet scans of a run on one stylesheet file: imports, then images.
+void TimeStylesheet(const std::string& path, int rounds, const GrabJob& job) {
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    std::printf("stylesheet %s: cannot be read\n", path.c_str());
+    return;
+  }
+  const std::string text(AsText(*bytes));
+  const std::string address = "http://127.0.0.1:8080/big/css/" + path.substr(path.rfind('/') + 1);
+  std::vector<double> imports, images, both, lookAhead;
+  size_t found = 0;
+  WalkStats walks;
+  for (int round = 0; round < rounds; ++round) {
+    RunState state;
+    ScanContext scan{job, state};
+    ResourceList importList, imageList;
+    const Clock::time_point start = Clock::now();
+    ScanStylesheetImports(text, address, importList, scan);
+    const Clock::time_point middle = Clock::now();
+    ScanStylesheetImages(text, address, imageList, scan);
+    const Clock::time_point end = Clock::now();
+    imports.push_back(Milliseconds(middle - start));
+    images.push_back(Milliseconds(end - middle));
+    both.push_back(Milliseconds(end - start));
+    found = importList.size() + imageList.size();
+    walks = state.walkStats;
+    const Clock::time_point lookStart = Clock::now();
+    NamedInStylesheet(text, address, job, state);
+    lookAhead.push_back(Milliseconds(Clock::now() - lookStart));
+  }
+  std::printf("stylesheet %s: %zu bytes, %zu addresses\n", path.c_str(), text.size(), found);
+  std::printf("  %-24s %9.2f %9.2f\n", "ScanStylesheetImports", Median(imports),
+              *std::min_element(imports.begin(), imports.end()));
+  std::printf("  %-24s %9.2f %9.2f\n", "ScanStylesheetImages", Median(images),
+              *std::min_element(images.begin(), images.end()));
+  std::printf("  %-24s %9.2f %9.2f   (walks: %ld in one pass, %ld literal)\n", "both scans",
+              Median(both), *std::min_element(both.begin(), both.end()), walks.fast, walks.literal);
+  std::printf("  %-24s %9.2f %9.2f   (the look-ahead of a run with --jobs > 1)\n",
+              "NamedInStylesheet", Median(lookAhead),
+              *std::min_element(lookAhead.begin(), lookAhead.end()));
+}
+
+// The page scans of a run over a page file, and what SeenMatches holds afterwards.
+void MeasureSeenMatches(const std::string& path, const GrabJob& job) {
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    std::printf("page %s: cannot be read\n", path.c_str());
+    return;
+  }
+  RunState state;
+  ScanContext scan{job, state};
+  ResourceList found;
+  const Clock::time_point start = Clock::now();
+  const std::string page = TakeBlocks(AsText(*bytes), "<!--", "-->", state.stepping).rest;
+  ScanStylesheets(page, found, scan);
+  ScanScripts(page, found, scan);
+  ScanImages(page, found, scan);
+  ScanPageBackgrounds(page, found, scan);
+  ScanFlashMovies(page, found, scan);
+  const double ms = Milliseconds(Clock::now() - start);
+  const SeenMatches& seen = state.seenMatches;
+  std::printf(
+      "SeenMatches after the page scans (%.0f ms, %zu addresses, walks %ld in one pass, %ld "
+      "literal): %zu bytes recorded, %zu bytes held, %.1f bytes per byte\n",
+      ms, found.size(), state.walkStats.fast, state.walkStats.literal, seen.size(),
+      seen.MemoryBytes(), seen.size() ? double(seen.MemoryBytes()) / double(seen.size()) : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const bench::BigPage big = bench::MakeBigPage(false);
-
+  int rounds = 5;
+  std::vector<std::string> stylesheets;
+  std::string seenMatchesPage;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--stylesheet" && i + 1 < argc)
+      stylesheets.push_back(argv[++i]);
+    else if (arg == "--seen-matches" && i + 1 < argc)
+      seenMatchesPage = argv[++i];
+    else
+      rounds = std::max(1, std::atoi(argv[i]));
+  }
   GrabJob job;
   job.pageAddress = "http://127.0.0.1:8080/big/index.html";
   job.pageSavePath = "index.html";
   job.saveFolder = "";
   job.pageDirectoryAddress = "http://127.0.0.1:8080/big/";
   job.layout = SaveLayout::ByFileType;
+  if (!seenMatchesPage.empty()) {
+    MeasureSeenMatches(seenMatchesPage, job);
+    return 0;
+  }
+  const bench::BigPage big = bench::MakeBigPage(false);
 
   enum { kComments, kBase, kLinks, kScripts, kImages, kBackgrounds, kFlash, kEntries, kReplace };
   std::vector<Step> steps = {{"comments removed", {}}, {"ScanBaseAddress", {}},
@@ -52,7 +141,7 @@ int main(int argc, char** argv) {
                              {"ScanFlashMovies", {}},  {"local references made", {}},
                              {"ApplyReplacements", {}}};
   std::vector<double> totals;
-  size_t addresses = 0, rewrittenBytes = 0;
+  size_t addresses = 0, rewrittenBytes = 0, seenBytes = 0, seenHeld = 0;
 
   for (int round = 0; round < rounds; ++round) {
     RunState state;
@@ -111,6 +200,8 @@ int main(int argc, char** argv) {
     addresses =
         stylesheets.size() + scripts.size() + images.size() + backgrounds.size() + movies.size();
     rewrittenBytes = rewritten.size();
+    seenBytes = state.seenMatches.size();
+    seenHeld = state.seenMatches.MemoryBytes();
   }
 
   const bench::ReferenceCounts& w = big.written;
@@ -129,5 +220,8 @@ int main(int argc, char** argv) {
   std::printf("  %-24s %9.2f %9.2f\n", "all steps", Median(totals),
               *std::min_element(totals.begin(), totals.end()));
   std::printf("addresses found: %zu; rewritten page: %zu bytes\n", addresses, rewrittenBytes);
+  std::printf("SeenMatches: %zu bytes recorded, %zu bytes held (%.1f per byte)\n", seenBytes,
+              seenHeld, seenBytes ? double(seenHeld) / double(seenBytes) : 0.0);
+  for (const std::string& path : stylesheets) TimeStylesheet(path, rounds, job);
   return 0;
 }

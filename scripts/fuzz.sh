@@ -3,6 +3,8 @@
 # reproducers kept in fuzz/NAME.repro/, then SECONDS of fuzzing over a copy of the seed corpus
 # fuzz/NAME.in/. Exits non-zero on any crash, leak, timeout or broken property; the input that
 # caused it is kept in build-fuzz/artifacts/ (copy it into fuzz/NAME.repro/ once it is fixed).
+# When the corpus of published pages is there ("${XDG_CACHE_HOME:-$HOME/.cache}/zandrel-corpus"),
+# the block-walk target also starts from pieces of its minified stylesheets.
 #   scripts/fuzz.sh [SECONDS]   (default 60 per target)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,6 +43,15 @@ for name in "${targets[@]}"; do
   corpus="$work/$name"
   mkdir -p "$corpus"
   cp "$root/fuzz/$name.in/"* "$corpus/"
+  if [ "$name" = block_walk_fuzz ]; then
+    # Pieces of real minified stylesheets (not kept in the repository), walked with "{" "}".
+    real="${XDG_CACHE_HOME:-$HOME/.cache}/zandrel-corpus/sites"
+    if [ -d "$real" ]; then
+      find "$real" -name '*.min.css' -size +100k 2>/dev/null | head -n 4 | while read -r css; do
+        { printf '\x35{\n}\n'; head -c 6000 "$css"; } >"$corpus/real-$(basename "$css")"
+      done
+    fi
+  fi
   echo "$name: fuzzing for $seconds s"
   if ! "$target" "${options[@]}" -max_total_time="$seconds" \
     -artifact_prefix="$build/artifacts/$name-" "$corpus" >>"$log" 2>&1; then

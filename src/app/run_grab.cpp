@@ -2,6 +2,7 @@
 
 #include "encoding/charset.h"
 #include "encoding/convert.h"
+#include "pipeline/downloader.h"
 #include "pipeline/resource_pipeline.h"
 #include "run/file_io.h"
 #include "text/text.h"
@@ -65,6 +66,8 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
     status.AppendLine("开始下载其它网页文件：");
     run.state.filesWritten = 1;
     run.state.bytesWritten = page.size();
+    // A file of the page that names the page itself reuses the saved page.
+    if (!useCapture) RecordDownload(run.state, job.pageAddress, job.pageSavePath, page, "");
     page = std::string();  // the pipeline reads the saved file back
     RunResourcePipeline(run);
     if (job.writeMappingLog.load()) {

@@ -167,7 +167,7 @@ void WalkMetaTagsLiterally(std::string work, const MetaTagVisitor& visit) {
   }
 }
 
-void WalkMetaTags(std::string_view text, const MetaTagVisitor& visit) {
+void WalkMetaTags(std::string_view text, const MetaTagVisitor& visit, WalkStats* stats) {
   std::vector<Spot> spots = FindSpots(text);
   HashSpots(text, spots);
   std::unordered_map<uint64_t, std::vector<size_t>> buckets;
@@ -178,7 +178,10 @@ void WalkMetaTags(std::string_view text, const MetaTagVisitor& visit) {
   size_t next = 0;
   while (true) {
     while (next < spots.size() && !spots[next].alive) ++next;
-    if (next == spots.size()) return;
+    if (next == spots.size()) {
+      CountWalk(stats, true);
+      return;
+    }
     const Spot current = spots[next];
     const std::string_view currentBytes = TagBytes(text, current);
 
@@ -206,8 +209,12 @@ void WalkMetaTags(std::string_view text, const MetaTagVisitor& visit) {
       }
     }
 
-    if (visit(TagOf(text, current))) return;
+    if (visit(TagOf(text, current))) {
+      CountWalk(stats, true);
+      return;
+    }
     if (joined) {
+      CountWalk(stats, false);
       WalkMetaTagsLiterally(removed.Remaining(text), visit);
       return;
     }

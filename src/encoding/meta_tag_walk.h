@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/walk_stats.h"
+
 namespace zandrel {
 
 // Receives one meta tag, spelled "<meta " + its inside + ">"; returns true to end the walk.
@@ -19,6 +21,6 @@ void WalkMetaTagsLiterally(std::string work, const MetaTagVisitor& visit);
 // The same tags in the same order as WalkMetaTagsLiterally, in about linear time: the tags are
 // indexed once and copies are removed by marking them. When a removal could join the text on
 // either side into a different tag, the walk goes on with the working-copy loop from that state.
-void WalkMetaTags(std::string_view text, const MetaTagVisitor& visit);
+void WalkMetaTags(std::string_view text, const MetaTagVisitor& visit, WalkStats* stats = nullptr);
 
 }  // namespace zandrel

@@ -18,6 +18,7 @@ class RunFetcher : public Fetcher {
   FetchResult Fetch(const std::string& address) override;
   void Prefetch(const std::vector<std::string>& addresses) override;
   void Hint(const std::vector<std::string>& addresses) override;
+  bool FetchesAhead() const override { return parallel_.FetchesAhead(); }
 
   // Any thread: every later Fetch fails at once with "已取消", and transfers already running
   // are cancelled.

@@ -10,7 +10,7 @@
 
 namespace zandrel {
 
-std::string RequestKeyOf(std::string_view address) { return WithoutDotSegments(address); }
+std::string RequestKeyOf(std::string_view address) { return RequestAddressOf(address); }
 
 std::string HostKeyOf(std::string_view address) {
   const AddressParts parts = SplitAddress(address);
@@ -122,9 +122,9 @@ bool ParallelFetcher::AddCookieLine(std::string_view line) {
   return added;
 }
 
-ParallelFetcher::Held ParallelFetcher::HeldBytes() const {
+std::uint64_t ParallelFetcher::HeldBytes() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return Held{owedBytes_, reuseBytes_};
+  return heldBytes_;
 }
 
 ParallelFetcher::Entry& ParallelFetcher::EntryFor(const std::string& address) {
@@ -133,44 +133,29 @@ ParallelFetcher::Entry& ParallelFetcher::EntryFor(const std::string& address) {
   if (inserted) {
     entry.address = &it->first;
     entry.host = HostKeyOf(address);
-    entry.state = State::Dropped;  // not queued yet; the caller queues it
   }
   return entry;
 }
 
-void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) {
+// Queues the addresses never seen before, behind those queued already.
+void ParallelFetcher::Announce(const std::vector<std::string>& addresses) {
   if (direct_) return;  // jobs == 1: one at a time, nothing ahead
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || cancelled_) return;
     for (const std::string& address : addresses) {
       Entry& entry = EntryFor(address);
-      ++entry.owed;
-      if (entry.state == State::Dropped) {
-        entry.state = State::Queued;
-        queue_.push_back(&entry);
-      } else if (entry.state == State::Done) {
-        Settle(entry);
-      }
-    }
-  }
-  workAvailable_.notify_all();
-}
-
-void ParallelFetcher::Hint(const std::vector<std::string>& addresses) {
-  if (direct_) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_ || cancelled_) return;
-    for (const std::string& address : addresses) {
-      Entry& entry = EntryFor(address);
-      if (entry.state != State::Dropped) continue;
+      if (entry.state != State::New) continue;
       entry.state = State::Queued;
       queue_.push_back(&entry);
     }
   }
   workAvailable_.notify_all();
 }
+
+void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) { Announce(addresses); }
+
+void ParallelFetcher::Hint(const std::vector<std::string>& addresses) { Announce(addresses); }
 
 FetchResult ParallelFetcher::Fetch(const std::string& address) {
   if (direct_) return direct_->Fetch(address);
@@ -187,7 +172,7 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
     return result;
   }
   ++entry.waiters;
-  if (entry.state == State::Dropped) {
+  if (entry.state == State::New || entry.state == State::Taken || entry.state == State::Dropped) {
     entry.state = State::Queued;
     queue_.push_front(&entry);
     workAvailable_.notify_all();
@@ -196,8 +181,6 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
     if (position != queue_.end()) queue_.erase(position);
     queue_.push_front(&entry);
     workAvailable_.notify_all();
-  } else if (entry.state == State::Done) {
-    Settle(entry);  // pinned while it is handed out
   }
   resultReady_.wait(lock, [&] {
     return stopping_ || entry.state == State::Done || entry.state == State::Dropped;
@@ -207,26 +190,21 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
     result.reason = kReasonCancelled;
     return result;
   }
-  if (entry.owed > 0) --entry.owed;
-
-  const bool stillNeeded = entry.owed > 0 || entry.waiters > 0;
-  if (!stillNeeded && entry.result->body.size() > parallel_.reuseBytes) {
-    // Too big to keep for reuse: hand the bytes over instead of copying them.
-    Uncount(entry);
-    result = std::move(*entry.result);
-    entry.result.reset();
-    entry.state = State::Dropped;
-  } else {
+  if (entry.waiters > 0) {
     try {
-      result = *entry.result;
+      result = *entry.result;  // another Fetch of the same address waits too
     } catch (const std::bad_alloc&) {
       result = FetchResult();
       result.reason = kReasonOutOfMemory;
     }
-    Settle(entry);
+  } else {
+    heldBytes_ -= entry.result->body.size();
+    result = std::move(*entry.result);
+    entry.result.reset();
+    entry.state = State::Taken;
   }
   lock.unlock();
-  workAvailable_.notify_all();  // fewer bytes owed may let announced addresses start
+  workAvailable_.notify_all();  // fewer bytes held may let announced addresses start
   return result;
 }
 
@@ -261,18 +239,16 @@ void ParallelFetcher::WorkerLoop(CurlFetcher& fetcher) {
       if (--running->second == 0) runningPerHost_.erase(running);
     }
 
+    heldBytes_ += result.body.size();
     entry.result = std::move(result);
     entry.state = State::Done;
-    entry.counted = false;
-    entry.inReuse = false;
-    Settle(entry);
     resultReady_.notify_all();
     workAvailable_.notify_all();  // a host slot is free again
   }
 }
 
 std::deque<ParallelFetcher::Entry*>::iterator ParallelFetcher::NextStartable() {
-  const bool aheadAllowed = owedBytes_ < parallel_.maxAheadBytes;
+  const bool aheadAllowed = heldBytes_ < parallel_.maxAheadBytes;
   const int perHost = std::max(1, parallel_.maxPerHost);
   const std::string* fullHost = nullptr;  // the last host found at its limit
   for (auto it = queue_.begin(); it != queue_.end(); ++it) {
@@ -290,67 +266,6 @@ std::deque<ParallelFetcher::Entry*>::iterator ParallelFetcher::NextStartable() {
     return it;
   }
   return queue_.end();
-}
-
-void ParallelFetcher::Uncount(Entry& entry) {
-  const std::uint64_t size = entry.result ? entry.result->body.size() : 0;
-  if (entry.counted) {
-    owedBytes_ -= size;
-    entry.counted = false;
-  }
-  if (entry.inReuse) {
-    reuseOrder_.erase(entry.reusePosition);
-    reuseBytes_ -= size;
-    entry.inReuse = false;
-  }
-}
-
-void ParallelFetcher::Settle(Entry& entry) {
-  if (entry.state != State::Done || !entry.result) return;
-  const std::uint64_t size = entry.result->body.size();
-  if (entry.owed > 0 || entry.waiters > 0) {
-    if (entry.inReuse) {
-      reuseOrder_.erase(entry.reusePosition);
-      reuseBytes_ -= size;
-      entry.inReuse = false;
-    }
-    if (!entry.counted) {
-      owedBytes_ += size;
-      entry.counted = true;
-    }
-    return;
-  }
-  if (entry.counted) {
-    owedBytes_ -= size;
-    entry.counted = false;
-  }
-  if (entry.inReuse) {
-    // Moves to the most recently used end.
-    reuseOrder_.splice(reuseOrder_.end(), reuseOrder_, entry.reusePosition);
-  } else {
-    try {
-      entry.reusePosition = reuseOrder_.insert(reuseOrder_.end(), &entry);
-    } catch (const std::bad_alloc&) {
-      // No room to keep it: dropped, as if the store had pushed it out.
-      entry.result.reset();
-      entry.state = State::Dropped;
-      return;
-    }
-    reuseBytes_ += size;
-    entry.inReuse = true;
-  }
-  TrimReuse();
-}
-
-void ParallelFetcher::TrimReuse() {
-  while (reuseBytes_ > parallel_.reuseBytes && !reuseOrder_.empty()) {
-    Entry* oldest = reuseOrder_.front();
-    reuseOrder_.pop_front();
-    reuseBytes_ -= oldest->result->body.size();
-    oldest->inReuse = false;
-    oldest->result.reset();
-    oldest->state = State::Dropped;
-  }
 }
 
 }  // namespace zandrel

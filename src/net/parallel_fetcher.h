@@ -7,20 +7,16 @@
 // - Fetch(address) returns the result: at once when it is held, after waiting when it is in
 //   flight; a queued address moves to the front of the queue, and an address that was never
 //   queued is queued at the front, so what the run waits for always starts next.
-// - Hint(addresses) queues addresses that may be asked for later, behind the others, without
-//   holding their results for a Fetch: they go to the reuse store when they arrive.
-// - Within one fetcher an address is fetched from the network at most once, as long as its
-//   bytes are still held (see below); every Fetch of it returns the same result.
+// - Hint(addresses) queues addresses that may be asked for later, like Prefetch.
+// - An address is fetched from the network once: announcing it again, before or after it was
+//   taken, starts nothing. Its result is held until one Fetch takes it, and then let go; the run
+//   keeps what it saved on disk, so a Fetch of an address taken before is a new request.
 // - jobs == 1 is exactly the one-at-a-time CurlFetcher: no threads, Prefetch does nothing, every
 //   Fetch is a fresh request made on the calling thread.
 //
-// Memory: a result is "owed" once for each time its address was passed to Prefetch, and held
-// until that many Fetch calls have taken it. After that it moves to a small reuse store (LRU,
-// `reuseBytes`), so a second Fetch of the same address (the same file named from two places)
-// gets the same bytes without a second request; only when it has been pushed out of that store
-// is the address fetched again. Workers stop starting announced addresses while the results held
-// for later Fetch calls exceed `maxAheadBytes`; an address a Fetch waits for always starts.
-// So the memory in use stays near maxAheadBytes + reuseBytes + the transfers in flight.
+// Memory: workers stop starting announced addresses while the results held for later Fetch
+// calls exceed `maxAheadBytes`; an address a Fetch waits for always starts. So the memory in use
+// stays near maxAheadBytes + the transfers in flight.
 //
 // Cookies set by a server are kept by the worker that received them, so with jobs > 1 whether a
 // later request carries them depends on which worker makes it; given cookies go to every worker.
@@ -35,7 +31,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,8 +47,7 @@ namespace zandrel {
 struct ParallelFetcherOptions {
   int jobs = 8;        // transfers at once; 1 = one at a time, without prefetching
   int maxPerHost = 6;  // transfers at once to one scheme://host:port
-  std::uint64_t maxAheadBytes = std::uint64_t{64} * 1024 * 1024;
-  std::uint64_t reuseBytes = std::uint64_t{32} * 1024 * 1024;
+  std::uint64_t maxAheadBytes = std::uint64_t{32} * 1024 * 1024;
   // Starts a worker thread; the default makes a std::thread. It may throw (as std::thread does
   // when the system has no thread to give); tests make it fail.
   std::function<std::thread(std::function<void()>)> startThread;
@@ -70,8 +64,8 @@ class ParallelFetcher : public Fetcher {
 
   FetchResult Fetch(const std::string& address) override;
   void Prefetch(const std::vector<std::string>& addresses) override;
-  // Queued like Prefetch, but owed to nobody: the result goes straight to the reuse store.
   void Hint(const std::vector<std::string>& addresses) override;
+  bool FetchesAhead() const override { return jobs_ > 1; }
 
   // Passed on to every worker's CurlFetcher (see CurlFetcher::AddCookie).
   bool AddCookie(const HttpCookie& cookie);
@@ -82,39 +76,29 @@ class ParallelFetcher : public Fetcher {
   void RequestCancel();
   void Cancel() override { RequestCancel(); }
 
-  // Bytes of results held: owed to later Fetch calls, and kept in the reuse store.
-  struct Held {
-    std::uint64_t owedBytes = 0;
-    std::uint64_t reuseBytes = 0;
-  };
-  Held HeldBytes() const;
+  // Bytes of the results held for later Fetch calls.
+  std::uint64_t HeldBytes() const;
 
   int jobs() const { return jobs_; }
 
  private:
-  enum class State { Queued, Running, Done, Dropped };
+  // New: never queued. Taken: its result went to a Fetch. Dropped: cancelled before it ran.
+  enum class State { New, Queued, Running, Done, Taken, Dropped };
   struct Entry {
     const std::string* address = nullptr;  // the key of this entry in entries_
     std::string host;                      // HostKeyOf(address)
-    State state = State::Queued;
-    int owed = 0;                       // Prefetch mentions not yet taken by Fetch
+    State state = State::New;
     int waiters = 0;                    // Fetch calls waiting for (or taking) this entry
     std::optional<FetchResult> result;  // while Done
-    bool counted = false;               // result counted in owedBytes_
-    bool inReuse = false;               // result in the reuse store
-    std::list<Entry*>::iterator reusePosition;
   };
 
   void WorkerLoop(CurlFetcher& fetcher);
   // Starts the workers; with none, makes the fetcher that works one at a time.
   void StartWorkers(const CurlFetcherOptions& http);
   Entry& EntryFor(const std::string& address);
+  void Announce(const std::vector<std::string>& addresses);
   // The first queued entry a worker may start now; queue_.end() when none.
   std::deque<Entry*>::iterator NextStartable();
-  // Moves a Done entry between the owed count and the reuse store after owed/waiters changed.
-  void Settle(Entry& entry);
-  void Uncount(Entry& entry);
-  void TrimReuse();
 
   int jobs_;  // the workers started (1 = one at a time)
   const ParallelFetcherOptions parallel_;
@@ -130,13 +114,11 @@ class ParallelFetcher : public Fetcher {
   std::unordered_map<std::string, Entry> entries_;
   std::deque<Entry*> queue_;  // the entries in state Queued, in start order
   std::map<std::string, int> runningPerHost_;
-  std::list<Entry*> reuseOrder_;  // least recently used first
-  std::uint64_t owedBytes_ = 0;
-  std::uint64_t reuseBytes_ = 0;
+  std::uint64_t heldBytes_ = 0;
 };
 
-// The address with the "./" and "../" segments of its path resolved, as the request sends it: the
-// key under which a result is kept, so "/css/../img/a.gif" and "/img/a.gif" are fetched once.
+// The address as its request goes out (see RequestAddressOf): the key under which a result is
+// kept, so "/css/../img/a.gif" and "/img/a.gif" are fetched once.
 std::string RequestKeyOf(std::string_view address);
 
 // "scheme://host:port" of an address, lower-cased, with the default port filled in; the key of

@@ -95,6 +95,11 @@ std::string WithoutDotSegments(std::string_view written) {
   return key;
 }
 
+std::string RequestAddressOf(std::string_view address) {
+  const AddressParts parts = SplitAddress(address);
+  return WithoutDotSegments(address.substr(0, address.size() - parts.fragment.size()));
+}
+
 std::string_view DefaultPort(std::string_view scheme) {
   return EqualsIgnoreCase(scheme, "https") ? "443" : "80";
 }

@@ -1,15 +1,61 @@
 #include "pipeline/downloader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <exception>
 #include <new>
 
+#include "paths/address_parts.h"
 #include "paths/local_path.h"
 #include "run/file_io.h"
 #include "run/run_limits.h"
 #include "text/text.h"
 
 namespace zandrel {
+namespace {
+
+// What tells that a file is still the one the run wrote: its size, its inode and the time it was
+// last written, to the nanosecond. 0 when it cannot be read.
+std::uint64_t CheckOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return 0;
+  std::uint64_t check = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000007u +
+                        static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
+  check = check * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(info.st_ino);
+  return check * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace
+
+void RecordDownload(RunState& state, const std::string& address, const std::string& diskPath,
+                    std::string_view bytes, const std::string& failure) {
+  DownloadRecord& record = state.downloads[RequestAddressOf(address)];
+  record.ok = failure.empty();
+  record.reason = failure;
+  record.diskPath = record.ok ? diskPath : std::string();
+  record.size = record.ok ? bytes.size() : 0;
+  record.check = record.ok ? CheckOf(diskPath) : 0;
+}
+
+bool Downloader::Reuse(const std::string& key, std::string& bytes, std::string& failure) const {
+  const auto it = run_.state.downloads.find(key);
+  if (it == run_.state.downloads.end()) return false;
+  const DownloadRecord& record = it->second;
+  if (!record.ok) {
+    failure = record.reason;
+    return true;
+  }
+  if (const auto original = originals_.find(key); original != originals_.end()) {
+    bytes = original->second;
+    return true;
+  }
+  if (CheckOf(record.diskPath) != record.check) return false;  // written over since
+  auto saved = ReadWholeFile(record.diskPath);
+  if (!saved || saved->size() != record.size) return false;
+  bytes = std::move(*saved);
+  return true;
+}
 
 namespace {
 
@@ -45,18 +91,31 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   };
   if (run_.job.stopRequested.load()) return skipped();
 
-  FetchResult fetched;
+  std::string body;
   std::string failure;
   std::string local;
   try {
     local = LocalPath(address, run_.job, run_.state);
     result.diskPath = DiskPath(run_.job, run_.state, local);
-    failure = FetchAndSave(run_, address, result.diskPath, fetched);
+    const std::string key = RequestAddressOf(address);
+    if (Reuse(key, body, failure)) {
+      const DownloadRecord& record = run_.state.downloads.at(key);
+      // The address's file is already saved (and may have been rewritten since, as a script's
+      // is): it is written only where it is not.
+      if (failure.empty() && result.diskPath != record.diskPath)
+        failure = WriteWholeFile(result.diskPath, body, run_.job.saveFolder);
+    } else {
+      FetchResult fetched;
+      failure = FetchAndSave(run_, address, result.diskPath, fetched);
+      body = std::move(fetched.body);
+      originals_.erase(key);
+      RecordDownload(run_.state, address, result.diskPath, body, failure);
+    }
   } catch (const std::bad_alloc&) {
-    fetched = FetchResult();
+    body = std::string();
     failure = "内存不足";
   } catch (const std::exception& error) {
-    fetched = FetchResult();
+    body = std::string();
     failure = std::string("下载失败：") + error.what();
   }
   if (!failure.empty() && run_.job.stopRequested.load()) return skipped();  // cut off by the stop
@@ -77,9 +136,13 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   run_.mapping.AddMapping(ForDisplay(run_.state, address), result.diskPath);
   line += "下载完成！";
   run_.status.AppendLine(line);
-  if (form == DownloadForm::Script) result.bytes = std::move(fetched.body);
-  if (form == DownloadForm::Stylesheet) result.text = std::string(AsText(fetched.body));
+  if (form == DownloadForm::Script) result.bytes = std::move(body);
+  if (form == DownloadForm::Stylesheet) result.text = std::string(AsText(body));
   return result;
+}
+
+void Downloader::KeepOriginal(const std::string& address, std::string bytes) {
+  originals_[RequestAddressOf(address)] = std::move(bytes);
 }
 
 void Downloader::Prefetch(const std::vector<std::string>& addresses) {

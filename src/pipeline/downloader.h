@@ -1,8 +1,15 @@
 // Downloading one file of a run: fetch, save under SaveFolder, record, report.
+//
+// Within a run an address is requested once (addresses are compared as their requests go out,
+// see RequestAddressOf). A second download of an address that was saved reads the saved file
+// back (the bytes of a script the run rewrote in place are kept until the run ends) and is
+// written and reported again as before; a second download of an address that failed fails
+// again with the same reason.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "run/run_context.h"
 
@@ -32,13 +39,27 @@ class Downloader {
   Downloaded Download(const std::string& address, DownloadForm form, std::string_view prefix,
                       std::string_view separator);
 
+  // The bytes a script came with, before the run rewrites its saved file: what a second
+  // download of the script gives.
+  void KeepOriginal(const std::string& address, std::string bytes);
+
   // Addresses that will be downloaded soon, in order.
   void Prefetch(const std::vector<std::string>& addresses);
   // Addresses that may be downloaded later.
   void Hint(const std::vector<std::string>& addresses);
 
  private:
+  // For an address requested before in the run: its bytes (or why it failed); false when it was
+  // not, or when its saved file no longer holds them.
+  bool Reuse(const std::string& key, std::string& bytes, std::string& failure) const;
+
   RunContext& run_;
+  std::unordered_map<std::string, std::string> originals_;
 };
+
+// Enters an address saved at `diskPath` with `bytes` (or failed for `failure`) in the run's
+// record of requests.
+void RecordDownload(RunState& state, const std::string& address, const std::string& diskPath,
+                    std::string_view bytes, const std::string& failure);
 
 }  // namespace zandrel

@@ -2,6 +2,7 @@
 
 #include "paths/address.h"
 #include "pipeline/downloader.h"
+#include "pipeline/look_ahead.h"
 #include "rewrite/localize.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
@@ -27,7 +28,7 @@ struct PipelineLists {
 std::string PageTextForScanning(RunContext& run) {
   auto bytes = ReadWholeFile(run.job.pageSavePath);
   if (!bytes) return {};
-  return TakeBlocks(AsText(*bytes), "<!--", "-->", run.state.stepping).rest;
+  return TakeBlocks(AsText(*bytes), "<!--", "-->", run.state.stepping, &run.state.walkStats).rest;
 }
 
 // The base address as the page wrote it, made absolute against the page when it is not.
@@ -38,27 +39,12 @@ std::string BaseAddressOf(RunContext& run, std::string_view pageText) {
   return ResolveAddress(base, "", {run.job.pageDirectoryAddress, "", mode});
 }
 
-// Lets the fetcher start on the files a stylesheet names as soon as its text is in hand. The
-// addresses come from the stylesheet scans run on a scratch run state; the real scans run later,
-// in their order, and decide what is downloaded.
-void HintStylesheetFiles(RunContext& run, Downloader& downloader, std::string_view text,
-                         const std::string& address) {
-  if (text.empty()) return;
-  RunState scratch;
-  scratch.Reset(run.state.stepping);
-  scratch.baseAddress = run.state.baseAddress;
-  ScanContext lookahead{run.job, scratch};
-  ResourceList found;
-  ScanStylesheetImports(text, address, found, lookahead);
-  ScanStylesheetImages(text, address, found, lookahead);
-  downloader.Hint(found);
-}
-
-// Downloads a stylesheet and looks ahead into it.
+// Downloads a stylesheet and, when the fetcher fetches ahead, looks ahead into it.
 std::string DownloadStylesheet(RunContext& run, Downloader& downloader, const std::string& address,
                                std::string_view prefix, std::string_view separator) {
   std::string text = downloader.Download(address, DownloadForm::Stylesheet, prefix, separator).text;
-  HintStylesheetFiles(run, downloader, text, address);
+  if (run.fetcher.FetchesAhead())
+    downloader.Hint(NamedInStylesheet(text, address, run.job, run.state));
   return text;
 }
 
@@ -79,7 +65,9 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
       lists.scriptStylesheetTexts.push_back(
           DownloadStylesheet(run, downloader, stylesheet, "---->", ""));
     }
-    // The script now names its stylesheets by their local paths.
+    // The script now names its stylesheets by their local paths; a second download of it still
+    // gives the bytes it came with.
+    if (script.ok) downloader.KeepOriginal(address, script.bytes);
     const std::vector<Replacement> entries = PageReplacements(run, run.state.pageRawRefs);
     script.bytes = NormalizeLineEnds(ApplyReplacements(script.bytes, entries, run.state.stepping));
     WriteWholeFile(script.diskPath, script.bytes, run.job.saveFolder);

@@ -73,8 +73,10 @@ std::string ApplyReplacementsLiterally(std::string_view text,
 }
 
 std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
-                              Stepping mode) {
-  if (auto walked = ApplyReplacementsInOneWalk(text, entries, mode)) return std::move(*walked);
+                              Stepping mode, WalkStats* stats) {
+  auto walked = ApplyReplacementsInOneWalk(text, entries, mode);
+  CountWalk(stats, walked.has_value());
+  if (walked) return std::move(*walked);
   return ApplyReplacementsLiterally(text, entries, mode);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "text/text.h"
+#include "text/walk_stats.h"
 
 namespace zandrel {
 
@@ -21,7 +22,7 @@ struct Replacement {
 bool CanContinuePath(unsigned char byte);
 
 std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
-                              Stepping mode);
+                              Stepping mode, WalkStats* stats = nullptr);
 
 // The same pass, entry by entry over the whole text; the reference for ApplyReplacements.
 std::string ApplyReplacementsLiterally(std::string_view text,

@@ -20,11 +20,14 @@ class Fetcher {
   // Addresses the run will ask for soon, in the order it will ask; a fetcher may start them early.
   virtual void Prefetch(const std::vector<std::string>& addresses) { (void)addresses; }
   // Addresses the run may ask for (found by looking ahead); a fetcher may start them when it
-  // has room, and keeps the results only as long as it likes.
+  // has room.
   virtual void Hint(const std::vector<std::string>& addresses) { (void)addresses; }
   // Any thread: the fetch in progress ends at once, and every later one fails at once, without
   // a request (the run is being stopped).
   virtual void Cancel() {}
+  // Whether announced addresses may start before they are asked for; when not, the run does not
+  // look ahead for them.
+  virtual bool FetchesAhead() const { return false; }
 };
 
 }  // namespace zandrel

@@ -22,6 +22,8 @@ void RunState::Reset(Stepping mode) {
   givenNames.clear();
   nameOwners.clear();
   pageOutcome = PageOutcome::Pending;
+  downloads.clear();
+  walkStats = WalkStats();
 }
 
 size_t RunState::FilesSaved() const {

@@ -10,10 +10,20 @@
 
 #include "run/seen_matches.h"
 #include "text/text.h"
+#include "text/walk_stats.h"
 
 namespace zandrel {
 
 using ResourceList = std::vector<std::string>;
+
+// What became of an address the run requested.
+struct DownloadRecord {
+  bool ok = false;
+  std::string diskPath;     // where its bytes were saved
+  std::string reason;       // why it failed
+  std::uint64_t size = 0;   // the saved bytes, to tell that the file still holds them
+  std::uint64_t check = 0;  // and the file's inode and time of writing
+};
 
 struct RunState {
   // How the run's texts are stepped: GBK when the saved page declares gb2312/gbk.
@@ -44,6 +54,11 @@ struct RunState {
   // What the run has saved so far, the page included, against the job's limits.
   std::uint64_t filesWritten = 0;
   std::uint64_t bytesWritten = 0;
+  // Every address requested in the run, by its request address (RequestAddressOf): a second
+  // download of it reuses the saved file, or fails again for the same reason, without a request.
+  std::unordered_map<std::string, DownloadRecord> downloads;
+  // How the scans' text walks went: in one pass, or with the literal loop.
+  WalkStats walkStats;
 
   // Empties everything at the start of a run.
   void Reset(Stepping mode = Stepping::Byte);

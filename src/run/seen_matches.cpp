@@ -1,75 +1,138 @@
 #include "run/seen_matches.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zandrel {
-void SeenMatches::Clear() {
-  text_.clear();
-  states_.clear();
-  edges_.clear();
-  states_.push_back({0, -1, -1});
-  last_ = 0;
+namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(AsciiFold(static_cast<unsigned char>(c)));
+  return out;
 }
 
-int32_t SeenMatches::Transition(int32_t state, unsigned char byte) const {
-  for (int32_t e = states_[state].firstEdge; e != -1; e = edges_[e].next)
-    if (edges_[e].byte == byte) return edges_[e].target;
-  return -1;
+}  // namespace
+
+void SeenMatches::Clear() { *this = SeenMatches(mode_); }
+
+// Grows a container by a quarter at a time, so that its spare room stays small.
+template <typename T>
+void SeenMatches::Grow(T& container, size_t size) {
+  if (size > container.capacity())
+    container.reserve(std::max(size, container.capacity() + container.capacity() / 4));
 }
 
-void SeenMatches::SetTransition(int32_t state, unsigned char byte, int32_t target) {
-  for (int32_t e = states_[state].firstEdge; e != -1; e = edges_[e].next) {
-    if (edges_[e].byte == byte) {
-      edges_[e].target = target;
-      return;
-    }
-  }
-  edges_.push_back({byte, target, states_[state].firstEdge});
-  states_[state].firstEdge = static_cast<int32_t>(edges_.size() - 1);
+size_t SeenMatches::MemoryBytes() const {
+  size_t bytes =
+      folded_.capacity() + lead_.capacity() * sizeof(std::uint64_t) +
+      (next_.capacity() + heads_.capacity() + counts_.capacity()) * sizeof(std::uint32_t);
+  for (const auto& [match, search] : shortSearches_) bytes += match.capacity() + 64;
+  return bytes;
 }
 
-// One step of the online suffix-automaton construction.
-void SeenMatches::Extend(unsigned char byte) {
-  const int32_t cur = static_cast<int32_t>(states_.size());
-  states_.push_back({states_[last_].len + 1, 0, -1});
-  int32_t p = last_;
-  while (p != -1 && Transition(p, byte) == -1) {
-    SetTransition(p, byte, cur);
-    p = states_[p].link;
-  }
-  if (p != -1) {
-    const int32_t q = Transition(p, byte);
-    if (states_[p].len + 1 == states_[q].len) {
-      states_[cur].link = q;
-    } else {
-      const int32_t clone = static_cast<int32_t>(states_.size());
-      states_.push_back({states_[p].len + 1, states_[q].link, -1});
-      for (int32_t e = states_[q].firstEdge; e != -1; e = edges_[e].next)
-        SetTransition(clone, edges_[e].byte, edges_[e].target);
-      while (p != -1 && Transition(p, byte) == q) {
-        SetTransition(p, byte, clone);
-        p = states_[p].link;
-      }
-      states_[q].link = clone;
-      states_[cur].link = clone;
-    }
-  }
-  last_ = cur;
+std::uint64_t SeenMatches::GramAt(const char* bytes) const {
+  std::uint64_t gram;
+  std::memcpy(&gram, bytes, kGram);
+  return gram;
 }
 
-bool SeenMatches::Contains(std::string_view match) const {
-  if (match.empty()) return !text_.empty();
-  int32_t state = 0;
-  for (unsigned char c : match) {
-    state = Transition(state, AsciiFold(c));
-    if (state == -1) return false;
-  }
-  // The automaton finds the match at any byte; in a GBK text it must also start on a character.
-  if (mode_ == Stepping::Gbk) return FindText(text_, match, 1, true, mode_) != -1;
-  return true;
+void SeenMatches::IndexGram(size_t start) {
+  const size_t bucket = Bucket(GramAt(folded_.data() + start));
+  Grow(next_, start + 1);
+  next_.push_back(heads_[bucket]);
+  heads_[bucket] = static_cast<std::uint32_t>(start);
+  if (counts_[bucket] != 0xFFFF) ++counts_[bucket];
+}
+
+void SeenMatches::Rebuild(size_t buckets) {
+  int bits = 0;
+  while ((size_t{1} << bits) < buckets) ++bits;
+  shift_ = 64 - bits;
+  heads_.clear();
+  counts_.clear();
+  heads_.shrink_to_fit();
+  counts_.shrink_to_fit();
+  heads_.assign(size_t{1} << bits, kNone);
+  counts_.assign(size_t{1} << bits, 0);
+  const size_t grams = folded_.size() >= kGram ? folded_.size() - kGram + 1 : 0;
+  next_.clear();
+  for (size_t start = 0; start < grams; ++start) IndexGram(start);
 }
 
 void SeenMatches::Append(std::string_view match) {
-  text_.append(match);
-  for (unsigned char c : match) Extend(AsciiFold(c));
+  const size_t before = folded_.size();
+  Grow(folded_, before + match.size());
+  Grow(lead_, (before + match.size()) / 64 + 1);
+  for (unsigned char c : match) {
+    const size_t pos = folded_.size();
+    if (pos / 64 >= lead_.size()) lead_.push_back(0);
+    if (pendingTrail_) {
+      lead_[pos / 64] |= std::uint64_t{1} << (pos % 64);
+      pendingTrail_ = false;
+    } else {
+      pendingTrail_ = c >= 0x80;
+    }
+    folded_.push_back(static_cast<char>(AsciiFold(c)));
+  }
+  if (folded_.size() < kGram) return;
+  const size_t grams = folded_.size() - kGram + 1;
+  if (heads_.empty() || grams > 2 * heads_.size()) {
+    Rebuild(std::max<size_t>(256, grams / 2));
+    return;
+  }
+  for (size_t start = before >= kGram - 1 ? before - (kGram - 1) : 0; start < grams; ++start)
+    IndexGram(start);
+}
+
+bool SeenMatches::FoundAt(size_t pos, std::string_view folded) const {
+  return pos + folded.size() <= folded_.size() &&
+         std::memcmp(folded_.data() + pos, folded.data(), folded.size()) == 0 &&
+         StartsCharacter(pos);
+}
+
+bool SeenMatches::Contains(std::string_view match) const {
+  if (match.empty()) return !folded_.empty();
+  if (match.size() > folded_.size()) return false;
+  const std::string folded = Folded(match);
+  if (folded.size() < kGram) {
+    ShortSearch& search = shortSearches_[folded];
+    if (search.found) return true;
+    const size_t from = search.searched >= folded.size() ? search.searched - folded.size() + 1 : 0;
+    for (size_t at = from; at + folded.size() <= folded_.size(); ++at) {
+      const void* hit =
+          memmem(folded_.data() + at, folded_.size() - at, folded.data(), folded.size());
+      if (!hit) break;
+      at = static_cast<const char*>(hit) - folded_.data();
+      if (StartsCharacter(at)) {
+        search.found = true;
+        return true;
+      }
+    }
+    search.searched = folded_.size();
+    return false;
+  }
+  // The gram of the match with the fewest starts in the text; a few spread over the match are
+  // enough to find a rare one.
+  const size_t last = folded.size() - kGram;
+  const size_t step = std::max<size_t>(1, last / 7);
+  size_t best = 0;
+  std::uint32_t bestCount = kNone;  // above every count
+  for (size_t offset = 0;; offset = std::min(offset + step, last)) {
+    const std::uint32_t count = counts_[Bucket(GramAt(folded.data() + offset))];
+    if (count < bestCount) {
+      bestCount = count;
+      best = offset;
+    }
+    if (count == 0 || offset == last) break;
+  }
+  if (bestCount == 0) return false;
+  for (std::uint32_t start = heads_[Bucket(GramAt(folded.data() + best))]; start != kNone;
+       start = next_[start])
+    if (start >= best && FoundAt(start - best, folded)) return true;
+  return false;
 }
 
 }  // namespace zandrel

@@ -8,9 +8,9 @@ namespace {
 
 // Phase 1: the tag texts around each ".swf", with unquoted values quoted, gathered without
 // spaces.
-std::string GatherMovieTags(std::string_view pageText, Stepping mode) {
+std::string GatherMovieTags(std::string_view pageText, Stepping mode, WalkStats* stats) {
   std::string gathered;
-  for (std::string tag : MovieTagsOf(TagsAsScanned(pageText, "", mode), mode)) {
+  for (std::string tag : MovieTagsOf(TagsAsScanned(pageText, "", mode), mode, stats)) {
     tag = ReplaceText(tag, "'", "\"", kAll, false, mode);
     if (FindText(RemoveSpaces(tag, mode), "src=", 1, true, mode) == -1)
       tag = QuoteUnquotedValue(std::move(tag), "value=", 10, mode);
@@ -50,7 +50,7 @@ std::string MovieValueAddress(std::string_view value, const ScanContext& context
 
 void ScanFlashMovies(std::string_view pageText, ResourceList& out, ScanContext& context) {
   const Stepping mode = context.mode();
-  std::string gathered = GatherMovieTags(pageText, mode);
+  std::string gathered = GatherMovieTags(pageText, mode, &context.state.walkStats);
   SeenMatches& seen = context.state.seenMatches;
   std::string match, value;
   while (true) {

@@ -75,8 +75,10 @@ std::vector<std::string> MovieTagsLiterally(std::string_view pageText, Stepping 
   return tags;
 }
 
-std::vector<std::string> MovieTagsOf(std::string_view pageText, Stepping mode) {
-  if (auto walked = Walk(pageText, mode)) return std::move(*walked);
+std::vector<std::string> MovieTagsOf(std::string_view pageText, Stepping mode, WalkStats* stats) {
+  auto walked = Walk(pageText, mode);
+  CountWalk(stats, walked.has_value());
+  if (walked) return std::move(*walked);
   return MovieTagsLiterally(pageText, mode);
 }
 

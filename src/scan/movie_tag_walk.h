@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "text/text.h"
+#include "text/walk_stats.h"
 
 namespace zandrel {
 
-std::vector<std::string> MovieTagsOf(std::string_view pageText, Stepping mode);
+std::vector<std::string> MovieTagsOf(std::string_view pageText, Stepping mode,
+                                     WalkStats* stats = nullptr);
 
 // The loop done literally; the reference for MovieTagsOf.
 std::vector<std::string> MovieTagsLiterally(std::string_view pageText, Stepping mode);

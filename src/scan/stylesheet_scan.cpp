@@ -14,7 +14,8 @@ void ScanStylesheets(std::string_view text, ResourceList& out, ScanContext& cont
   const std::string rest = TagAttributeScan(text, params, context, lists);
   if (FindText(rest, "@import url(", 1, false, mode) != -1) {
     TextList imports;
-    AllTextsBetween(rest, "@import url(", ")", false, false, false, imports, mode);
+    AllTextsBetween(rest, "@import url(", ")", false, false, false, imports, mode,
+                    &context.state.walkStats);
     for (const std::string& written : imports) {
       std::string value = CutQuery(ReplaceText(written, "\"", "", kAll, false, mode), mode);
       RecordReference(context, written, value, "", lists);

@@ -18,10 +18,10 @@ std::string_view TagNameOf(std::string_view opening) {
 }  // namespace
 
 std::string GatherTags(std::string_view text, const TagScanParams& params, std::string& gathered,
-                       Stepping mode) {
+                       Stepping mode, WalkStats* stats) {
   // Tags broken over lines or with spaces around "=" are read like the others.
   const std::string shaped = TagsAsScanned(text, TagNameOf(params.opening), mode);
-  Blocks tags = TakeBlocks(shaped, params.opening, ">", mode);
+  Blocks tags = TakeBlocks(shaped, params.opening, ">", mode, stats);
   for (const std::string& inner : tags.inner) {
     std::string tag = std::string(params.opening) + inner + ">";
     if (!params.filterWord.empty() && FindText(tag, params.filterWord, 1, true, mode) == -1)
@@ -37,7 +37,8 @@ void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
   const Stepping mode = context.mode();
   const std::string prefix = std::string(params.attribute) + "\"";
   const std::string compact = RemoveSpaces(gathered, mode);
-  for (std::string& value : TakeBlocks(compact, prefix, "\"", mode).inner) {
+  for (std::string& value :
+       TakeBlocks(compact, prefix, "\"", mode, &context.state.walkStats).inner) {
     const std::string match = prefix + value + "\"";
     if (params.cutQuery) value = CutQuery(std::move(value), mode);
     RecordReference(context, match, value, "", lists);
@@ -47,7 +48,7 @@ void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
 std::string TagAttributeScan(std::string_view text, const TagScanParams& params,
                              ScanContext& context, RecordLists lists) {
   std::string gathered;
-  std::string rest = GatherTags(text, params, gathered, context.mode());
+  std::string rest = GatherTags(text, params, gathered, context.mode(), &context.state.walkStats);
   TakeAttributeValues(gathered, params, context, lists);
   return rest;
 }

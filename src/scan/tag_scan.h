@@ -21,7 +21,7 @@ struct TagScanParams {
 // Phase 1: gathers the tags of `text` into `gathered` (appending). Returns the text without the
 // tags that start with the opening.
 std::string GatherTags(std::string_view text, const TagScanParams& params, std::string& gathered,
-                       Stepping mode);
+                       Stepping mode, WalkStats* stats = nullptr);
 
 // Phase 2: records the attribute's values from the gathered tags.
 void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,

@@ -8,7 +8,8 @@ void UrlBlockScan(std::string_view text, std::string_view opening, std::string_v
                   std::string_view folder, ScanContext& context, RecordLists lists) {
   const Stepping mode = context.mode();
   std::string gathered;
-  for (const std::string& inner : TakeBlocks(text, opening, closing, mode).inner) {
+  WalkStats* stats = &context.state.walkStats;
+  for (const std::string& inner : TakeBlocks(text, opening, closing, mode, stats).inner) {
     std::string fragment = std::string(opening) + inner + std::string(closing);
     if (FindText(fragment, "url", 1, true, mode) == -1) continue;
     fragment = ReplaceText(fragment, "'", "\"", kAll, false, mode);
@@ -23,7 +24,7 @@ void UrlBlockScan(std::string_view text, std::string_view opening, std::string_v
   }
   const std::string compact = RemoveSpaces(gathered, mode);
   constexpr std::string_view prefix = "url(\"";
-  for (const std::string& value : TakeBlocks(compact, prefix, "\"", mode).inner) {
+  for (const std::string& value : TakeBlocks(compact, prefix, "\"", mode, stats).inner) {
     const std::string match = std::string(prefix) + value + "\"";
     RecordReference(context, match, value, folder, lists);
   }

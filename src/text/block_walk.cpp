@@ -1,7 +1,10 @@
 #include "text/block_walk.h"
 
-#include <optional>
-#include <unordered_set>
+#include <cstdint>
+#include <unordered_map>
+
+#include "text/folded_hash.h"
+#include "text/nested_block_walk.h"
 
 namespace zandrel {
 namespace {
@@ -25,11 +28,65 @@ bool JoinMakesOpening(std::string_view kept, std::string_view text, size_t at,
   return false;
 }
 
-// The single walk; nullopt when the text needs the literal loop.
-std::optional<Blocks> Walk(std::string_view text, std::string_view opening,
-                           std::string_view closing, Stepping mode) {
+// The whole blocks taken so far, by hash; a hit is confirmed against the text.
+class TakenBlocks {
+ public:
+  explicit TakenBlocks(std::string_view text) : text_(text) {}
+
+  bool empty() const { return starts_.empty(); }
+  // Whether the block of `hash.length` bytes at `start` equals one taken before.
+  bool Contains(const FoldedHash& hash, size_t start) const {
+    const auto [first, last] = starts_.equal_range(hash.Mixed());
+    for (auto it = first; it != last; ++it)
+      if (EqualsIgnoreCase(text_.substr(it->second, hash.length), text_.substr(start, hash.length)))
+        return true;
+    return false;
+  }
+  void Insert(const FoldedHash& hash, size_t start) {
+    starts_.emplace(hash.Mixed(), static_cast<std::uint32_t>(start));
+  }
+
+ private:
+  std::string_view text_;
+  std::unordered_multimap<std::uint64_t, std::uint32_t> starts_;
+};
+
+// Whether an opening inside the block [start, end) has a block that was taken before: the
+// earlier removal cut this block apart (or the opening overlaps the closing). The tails of the
+// block are hashed in one pass from its end.
+bool HoldsTakenBlock(std::string_view text, size_t start, size_t close, size_t end,
+                     std::string_view opening, Stepping mode, const TakenBlocks& taken,
+                     std::vector<size_t>& inner) {
+  inner.clear();
+  for (size_t at = FindFrom(text, opening, CharEnd(text, start, mode), true, mode);
+       at != npos && at < end; at = FindFrom(text, opening, CharEnd(text, at, mode), true, mode)) {
+    // An opening that overlaps the closing: a removal ahead can join it into a block that the
+    // walk never sees.
+    if (at + opening.size() > close) return true;
+    inner.push_back(at);
+  }
+  if (inner.empty() || taken.empty()) return false;
+  FoldedHash tail;
+  size_t next = inner.size();
+  for (size_t i = end; i-- > inner.front();) {
+    tail.value =
+        (AsciiFold(static_cast<unsigned char>(text[i])) + 1u) + FoldedHash::kBase * tail.value;
+    ++tail.length;
+    if (i == inner[next - 1]) {
+      if (taken.Contains(tail, i)) return true;
+      if (--next == 0) break;
+    }
+  }
+  return false;
+}
+
+// The plain walk; nullopt when a removal reaches into a later block or joins a new opening.
+std::optional<Blocks> WalkOnce(std::string_view text, std::string_view opening,
+                               std::string_view closing, Stepping mode) {
+  if (text.size() >= 0xFFFFFFFFu) return std::nullopt;
   Blocks out;
-  std::unordered_set<std::string> taken;  // lower-cased whole blocks
+  TakenBlocks taken(text);
+  std::vector<size_t> inner;
   size_t pos = 0;
   bool joined = false;
   while (true) {
@@ -42,21 +99,13 @@ std::optional<Blocks> Walk(std::string_view text, std::string_view opening,
       break;
     }
     const size_t end = close + closing.size();
-    // An opening inside this block whose own block was taken before: the earlier removal
-    // cut this block apart.
-    if (!taken.empty()) {
-      for (size_t inner = FindFrom(text, opening, CharEnd(text, start, mode), true, mode);
-           inner != npos && inner < end;
-           inner = FindFrom(text, opening, CharEnd(text, inner, mode), true, mode)) {
-        const size_t innerClose = FindFrom(text, closing, inner + opening.size(), true, mode);
-        if (innerClose == npos) break;
-        if (taken.count(AsciiLower(text.substr(inner, innerClose + closing.size() - inner))))
-          return std::nullopt;
-      }
-    }
+    if (HoldsTakenBlock(text, start, close, end, opening, mode, taken, inner)) return std::nullopt;
     out.rest.append(text.substr(pos, start - pos));
-    if (taken.insert(AsciiLower(text.substr(start, end - start))).second)
+    const FoldedHash block = HashFolded(text.substr(start, end - start));
+    if (!taken.Contains(block, start)) {
+      taken.Insert(block, start);
       out.inner.emplace_back(text.substr(start + opening.size(), close - start - opening.size()));
+    }
     pos = end;
     joined = true;
   }
@@ -88,14 +137,22 @@ Blocks TakeBlocksLiterally(std::string_view text, std::string_view opening,
   return out;
 }
 
-Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_view closing,
-                  Stepping mode) {
-  if (opening.empty() || closing.empty()) return TakeBlocksLiterally(text, opening, closing, mode);
+std::optional<Blocks> WalkBlocks(std::string_view text, std::string_view opening,
+                                 std::string_view closing, Stepping mode, BlockLoopEnd end) {
+  if (opening.empty() || closing.empty()) return std::nullopt;
   // A delimiter that ends inside a GBK character is matched on other character starts by the
   // searches than by the removals: only the literal loop follows both.
-  if (EndsInsideCharacter(opening, mode) || EndsInsideCharacter(closing, mode))
-    return TakeBlocksLiterally(text, opening, closing, mode);
-  if (auto walked = Walk(text, opening, closing, mode)) return std::move(*walked);
+  if (EndsInsideCharacter(opening, mode) || EndsInsideCharacter(closing, mode)) return std::nullopt;
+  if (end == BlockLoopEnd::NoBlock)
+    if (auto walked = WalkOnce(text, opening, closing, mode)) return walked;
+  return WalkNestedBlocks(text, opening, closing, mode, end);
+}
+
+Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_view closing,
+                  Stepping mode, WalkStats* stats) {
+  auto walked = WalkBlocks(text, opening, closing, mode, BlockLoopEnd::NoBlock);
+  CountWalk(stats, walked.has_value());
+  if (walked) return std::move(*walked);
   return TakeBlocksLiterally(text, opening, closing, mode);
 }
 

@@ -31,18 +31,26 @@ std::string TextBetween(std::string_view text, std::string_view left, std::strin
 
 void AllTextsBetween(std::string_view text, std::string_view left, std::string_view right,
                      bool keepDelimiters, bool caseSensitive, bool firstOnly, TextList& out,
-                     Stepping mode) {
+                     Stepping mode, WalkStats* stats) {
   out.clear();
-  // Without letters in the delimiters, letter case changes nothing and the single walk gives
-  // the same list.
-  if (!firstOnly && !caseSensitive && !left.empty() && !right.empty() && !HasAsciiLetter(left) &&
-      !HasAsciiLetter(right)) {
-    Blocks blocks = TakeBlocks(text, left, right, mode);
-    for (std::string& inner : blocks.inner)
-      out.push_back(keepDelimiters ? std::string(left) + inner + std::string(right)
-                                   : std::move(inner));
-    return;
+  // Ignoring case, every block is the loop's block of the walk (see block_walk.h).
+  if (!firstOnly && !caseSensitive) {
+    auto walked = WalkBlocks(text, left, right, mode, BlockLoopEnd::NoExactPair);
+    CountWalk(stats, walked.has_value());
+    if (walked) {
+      for (std::string& inner : walked->inner)
+        out.push_back(keepDelimiters ? std::string(left) + inner + std::string(right)
+                                     : std::move(inner));
+      return;
+    }
   }
+  AllTextsBetweenLiterally(text, left, right, keepDelimiters, caseSensitive, firstOnly, out, mode);
+}
+
+void AllTextsBetweenLiterally(std::string_view text, std::string_view left, std::string_view right,
+                              bool keepDelimiters, bool caseSensitive, bool firstOnly,
+                              TextList& out, Stepping mode) {
+  out.clear();
   std::string work(text);
   while (true) {
     // Both presence tests match letter case.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/text.h"
+#include "text/walk_stats.h"
 
 namespace zandrel {
 
@@ -17,10 +18,18 @@ std::string TextBetween(std::string_view text, std::string_view left, std::strin
                         bool keepDelimiters, bool caseSensitive, Stepping mode);
 
 // Every text between the delimiters, in the order found; a block that occurs several times is
-// listed once. Replaces the content of `out`.
+// listed once. Replaces the content of `out`. The loop goes on while the working copy holds
+// `left` and a `right` after it, both spelled as passed; each block is found and removed with
+// the letter case that `caseSensitive` says (the right delimiter always ignoring case).
 void AllTextsBetween(std::string_view text, std::string_view left, std::string_view right,
                      bool keepDelimiters, bool caseSensitive, bool firstOnly, TextList& out,
-                     Stepping mode);
+                     Stepping mode, WalkStats* stats = nullptr);
+
+// The same loop done literally, block by block with replace-all; the reference for
+// AllTextsBetween.
+void AllTextsBetweenLiterally(std::string_view text, std::string_view left, std::string_view right,
+                              bool keepDelimiters, bool caseSensitive, bool firstOnly,
+                              TextList& out, Stepping mode);
 
 // The quote check of an attribute: when the `window` bytes of the space-free text that start at
 // `attribute` hold no double quote, the value counts as unquoted and every "=" becomes "=\"",

@@ -7,6 +7,8 @@ namespace zandrel {
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
+// The stretch of text searched at a time for a byte with two spellings.
+constexpr size_t kWindow = 4096;
 
 bool EqualsFolded(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i)
@@ -40,44 +42,54 @@ size_t RawFind(std::string_view text, std::string_view needle, size_t from, bool
     }
     return npos;
   }
-  // All letters: follow both spellings of the first byte.
+  // All letters: follow both spellings of the first byte, a window at a time, so that a search
+  // costs about the distance to its match even when one spelling never comes.
   const char lower = static_cast<char>(AsciiFold(static_cast<unsigned char>(needle[0])));
   const char upper = static_cast<char>(lower - 32);
-  size_t pos = from;
-  while (pos <= last) {
-    const size_t span = last - pos + 1;
-    const char* lo = static_cast<const char*>(memchr(base + pos, lower, span));
-    const char* up = static_cast<const char*>(memchr(base + pos, upper, span));
-    const char* hit = !lo ? up : !up ? lo : std::min(lo, up);
-    if (!hit) return npos;
-    const size_t start = hit - base;
-    if (EqualsFolded(hit, needle.data(), n)) return start;
-    pos = start + 1;
+  for (size_t pos = from; pos <= last; pos += kWindow) {
+    const char* window = base + pos;
+    const char* end = window + std::min(kWindow, last - pos + 1);
+    const char* lo = static_cast<const char*>(memchr(window, lower, end - window));
+    const char* up = static_cast<const char*>(memchr(window, upper, end - window));
+    while (lo || up) {
+      const char* hit = !lo ? up : !up ? lo : std::min(lo, up);
+      if (EqualsFolded(hit, needle.data(), n)) return hit - base;
+      if (hit == lo)
+        lo = static_cast<const char*>(memchr(hit + 1, lower, end - hit - 1));
+      else
+        up = static_cast<const char*>(memchr(hit + 1, upper, end - hit - 1));
+    }
   }
   return npos;
 }
 
-// Last byte offset where needle matches, at any byte.
+// Last byte offset where needle matches, at any byte; the same windows from the end.
 size_t RawFindLast(std::string_view text, std::string_view needle, bool ignoreCase) {
   const size_t n = needle.size();
   if (text.size() < n) return npos;
   const bool twoSpellings = ignoreCase && IsAsciiLetter(static_cast<unsigned char>(needle[0]));
-  size_t limit = text.size() - n;  // the last possible start
-  while (true) {
-    const char* hit = static_cast<const char*>(memrchr(text.data(), needle[0], limit + 1));
-    if (twoSpellings) {
-      const char* other = static_cast<const char*>(
-          memrchr(text.data(), static_cast<char>(needle[0] ^ 0x20), limit + 1));
-      if (!hit || (other && other > hit)) hit = other;
+  const char first = needle[0];
+  const char other = twoSpellings ? static_cast<char>(first ^ 0x20) : first;
+  const char* base = text.data();
+  for (size_t end = text.size() - n + 1; end > 0;) {  // candidates start before `end`
+    const size_t begin = end > kWindow ? end - kWindow : 0;
+    const char* window = base + begin;
+    const char* a = static_cast<const char*>(memrchr(window, first, end - begin));
+    const char* b =
+        twoSpellings ? static_cast<const char*>(memrchr(window, other, end - begin)) : nullptr;
+    while (a || b) {
+      const char* hit = !a ? b : !b ? a : std::max(a, b);
+      const bool match =
+          ignoreCase ? EqualsFolded(hit, needle.data(), n) : memcmp(hit, needle.data(), n) == 0;
+      if (match) return hit - base;
+      if (hit == a)
+        a = hit > window ? static_cast<const char*>(memrchr(window, first, hit - window)) : nullptr;
+      else
+        b = hit > window ? static_cast<const char*>(memrchr(window, other, hit - window)) : nullptr;
     }
-    if (!hit) return npos;
-    const size_t start = hit - text.data();
-    const bool match =
-        ignoreCase ? EqualsFolded(hit, needle.data(), n) : memcmp(hit, needle.data(), n) == 0;
-    if (match) return start;
-    if (start == 0) return npos;
-    limit = start - 1;
+    end = begin;
   }
+  return npos;
 }
 
 }  // namespace

@@ -57,15 +57,16 @@ std::vector<std::pair<std::string, std::string>> SiteFiles(const std::string& ht
   };
 }
 
-// Request paths in download order when fetching one at a time.
+// Request paths in download order when fetching one at a time; the Flash movie that the page
+// names twice is requested once (its second download reuses the saved file).
 const std::vector<std::string> kRequestOrder = {
     "/d/index.html",          "/d/js/app.js",          "/d/css/from-script.css",
     "/d/img/from-script.gif", "/d/css/main.css",       "/d/css/page-import.css",
     "/d/css/level1.css",      "/d/css/sub/level2.css", "/d/css/sub/level3.css",
     "/d/img/logo.gif",        "/d/img/missing.gif",    "/d/img/pic.gif",
     "/d/img/hero.gif",        "/d/img/bg.gif",         "/d/swf/movie.swf",
-    "/d/swf/movie.swf",       "/d/img/a.gif",          "/d/img/s.gif",
-    "/d/css/sub/b.gif",       "/d/img/c.gif",
+    "/d/img/a.gif",           "/d/img/s.gif",          "/d/css/sub/b.gif",
+    "/d/img/c.gif",
 };
 
 struct Layout {
@@ -269,12 +270,18 @@ TEST_P(SiteTest, OneOrEightDownloadsAtOnceGiveTheSameCopy) {
   const Layout& layout = GetParam();
   const GrabOutcome one = Grab(server.Url("/d/index.html"), layout.layout, 1);
   const auto treeOne = SavedTree();
+  std::multiset<std::string> requestsOne;
+  for (const RecordedRequest& request : server.Requests()) requestsOne.insert(request.path);
   std::filesystem::remove_all(dir.path() / "site");
+  server.ClearRequests();
   server.SetDelay(std::chrono::milliseconds(5));
   const GrabOutcome eight = Grab(server.Url("/d/index.html"), layout.layout, 8);
   EXPECT_EQ(eight.status, one.status);
   EXPECT_EQ(eight.mapping, one.mapping);
   EXPECT_EQ(SavedTree(), treeOne);
+  std::multiset<std::string> requestsEight;
+  for (const RecordedRequest& request : server.Requests()) requestsEight.insert(request.path);
+  EXPECT_EQ(requestsEight, requestsOne) << "the same files, each once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SiteTest, ::testing::Values(kByType, kByPath),

@@ -70,8 +70,8 @@ TEST(ParallelFetcherTest, NoAddressIsFetchedTwice) {
   server.SetDelay(std::chrono::milliseconds(20));
   const auto site = ServeSite(server, 12);
   server.ClearRequests();
-  // The run announces some addresses twice (a file named from two places) and asks for each
-  // as often as it announced it, and once more for some.
+  // The run announces some addresses twice (a file named from two places), and some again after
+  // it has taken them; it asks for each once.
   std::vector<std::string> announced = site;
   announced.push_back(site[3]);
   announced.push_back(site[0]);
@@ -79,25 +79,17 @@ TEST(ParallelFetcherTest, NoAddressIsFetchedTwice) {
 
   ParallelFetcher fetcher({}, Jobs(4));
   fetcher.Prefetch(announced);
-  std::map<std::string, std::string> first;
-  for (const auto& address : announced) {
-    const FetchResult result = fetcher.Fetch(address);
-    auto [it, inserted] = first.emplace(address, result.body);
-    if (!inserted) {
-      EXPECT_EQ(result.body, it->second) << address;
-    }
-  }
-  for (const auto& address : {site[5], site[5], site[7]}) {
-    EXPECT_EQ(fetcher.Fetch(address).body, first[address]) << address;
-  }
-  fetcher.Prefetch({site[2]});  // announced again after it was taken
-  EXPECT_EQ(fetcher.Fetch(site[2]).body, first[site[2]]);
+  for (const auto& address : site) fetcher.Fetch(address);
+  fetcher.Prefetch({site[2], site[5]});
+  fetcher.Hint({site[9]});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   const auto requests = server.Requests();
   EXPECT_EQ(requests.size(), site.size());
   std::map<std::string, int> counts;
   for (const auto& request : requests) ++counts[request.target];
   for (const auto& [target, count] : counts) EXPECT_EQ(count, 1) << target;
+  EXPECT_EQ(fetcher.HeldBytes(), 0u);
 }
 
 TEST(ParallelFetcherTest, FetchWithoutPrefetchFetchesNow) {
@@ -109,8 +101,10 @@ TEST(ParallelFetcherTest, FetchWithoutPrefetchFetchesNow) {
 
   EXPECT_TRUE(result.ok) << result.reason;
   EXPECT_EQ(result.body, "A");
-  EXPECT_EQ(fetcher.Fetch(server.Url("/a.css")).body, "A");
   EXPECT_EQ(server.CountOf("/a.css"), 1u);
+  // Nothing is kept once taken: asking again is a new request.
+  EXPECT_EQ(fetcher.Fetch(server.Url("/a.css")).body, "A");
+  EXPECT_EQ(server.CountOf("/a.css"), 2u);
 }
 
 TEST(ParallelFetcherTest, FetchOfAnAddressFarBackInTheQueueGoesFirst) {
@@ -189,38 +183,16 @@ TEST(ParallelFetcherTest, TakenResultsAreFreed) {
   TestServer server;
   const auto site = ServeSite(server, 10);
   server.ClearRequests();
-  ParallelFetcherOptions options = Jobs(4);
-  options.reuseBytes = 0;  // nothing kept once handed out
-  ParallelFetcher fetcher({}, options);
+  ParallelFetcher fetcher({}, Jobs(4));
 
   fetcher.Prefetch(site);
   std::vector<std::string> bodies;
   for (const auto& address : site) bodies.push_back(fetcher.Fetch(address).body);
 
-  EXPECT_EQ(fetcher.HeldBytes().owedBytes, 0u);
-  EXPECT_EQ(fetcher.HeldBytes().reuseBytes, 0u);
+  EXPECT_EQ(fetcher.HeldBytes(), 0u);
   // Without the bytes a second request of the same address fetches it again, same bytes.
   EXPECT_EQ(fetcher.Fetch(site[0]).body, bodies[0]);
   EXPECT_EQ(server.CountOf("/files/f0.bin"), 2u);
-}
-
-TEST(ParallelFetcherTest, ReuseStoreKeepsRecentResults) {
-  TestServer server;
-  server.Serve("/a", std::string(1000, 'a'));
-  server.Serve("/b", std::string(1000, 'b'));
-  server.Serve("/c", std::string(1000, 'c'));
-  ParallelFetcherOptions options = Jobs(2);
-  options.reuseBytes = 2000;
-  ParallelFetcher fetcher({}, options);
-
-  for (const char* path : {"/a", "/b", "/c", "/b", "/c"}) fetcher.Fetch(server.Url(path));
-
-  EXPECT_EQ(fetcher.HeldBytes().reuseBytes, 2000u);
-  EXPECT_EQ(server.CountOf("/a"), 1u);
-  EXPECT_EQ(server.CountOf("/b"), 1u);
-  EXPECT_EQ(server.CountOf("/c"), 1u);
-  fetcher.Fetch(server.Url("/a"));  // pushed out by /c: fetched again
-  EXPECT_EQ(server.CountOf("/a"), 2u);
 }
 
 TEST(ParallelFetcherTest, HoldsBackWhenTooMuchIsWaiting) {
@@ -322,21 +294,23 @@ TEST(ParallelFetcherTest, RequestKeysResolveDotSegments) {
       {"http://h/a/.", "http://h/a/"},
       {"http://h/a.b/c..d/.e", "http://h/a.b/c..d/.e"},
       {"http://h", "http://h"},
+      {"http://h/a/../b.svg#c/../d", "http://h/b.svg"},
   };
   for (const auto& c : cases) EXPECT_EQ(RequestKeyOf(c.address), c.key) << c.address;
 }
 
-TEST(ParallelFetcherTest, OneFileNamedTwoWaysIsFetchedOnce) {
+TEST(ParallelFetcherTest, OneFileNamedThreeWaysIsFetchedOnce) {
   TestServer server;
-  server.Serve("/img/a.gif", "A");
+  server.Serve("/img/a.svg", "A");
   ParallelFetcher fetcher({}, Jobs(4));
-  fetcher.Prefetch({server.Url("/css/../img/a.gif"), server.Url("/img/a.gif")});
-  EXPECT_EQ(fetcher.Fetch(server.Url("/css/../img/a.gif")).body, "A");
-  EXPECT_EQ(fetcher.Fetch(server.Url("/img/a.gif")).body, "A");
+  fetcher.Prefetch(
+      {server.Url("/css/../img/a.svg"), server.Url("/img/a.svg"), server.Url("/img/a.svg#x")});
+  EXPECT_EQ(fetcher.Fetch(server.Url("/img/./a.svg")).body, "A");
   EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(fetcher.HeldBytes(), 0u);
 }
 
-TEST(ParallelFetcherTest, HintedAddressesAreFetchedAheadAndReused) {
+TEST(ParallelFetcherTest, HintedAddressesAreFetchedAheadAndHeld) {
   TestServer server;
   const auto site = ServeSite(server, 4);
   server.ClearRequests();
@@ -347,7 +321,7 @@ TEST(ParallelFetcherTest, HintedAddressesAreFetchedAheadAndReused) {
   EXPECT_EQ(server.Requests().size(), site.size());
   for (const auto& address : site) EXPECT_TRUE(fetcher.Fetch(address).ok) << address;
   EXPECT_EQ(server.Requests().size(), site.size());
-  EXPECT_EQ(fetcher.HeldBytes().owedBytes, 0u);
+  EXPECT_EQ(fetcher.HeldBytes(), 0u);
 }
 
 TEST(ParallelFetcherTest, HostKeys) {

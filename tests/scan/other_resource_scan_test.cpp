@@ -77,7 +77,10 @@ TEST_F(ScanOtherResourcesTest, MatchTextsAndTheRunsDuplicates) {
   Scan(ScanOtherResources,
        "<link rel=icon href='f.ico'><img srcset=\"c.png 2x\"><p style=\"a:url(u.png)\">"
        "<script>s = 'j.gif';</script>");
-  EXPECT_EQ(state.seenMatches.Text(), "href=\"f.ico\"c.pngurl(\"u.png\"\"j.gif\"");
+  // The recorded texts, one after the other and nothing else.
+  const std::string recorded = "href=\"f.ico\"c.pngurl(\"u.png\"\"j.gif\"";
+  EXPECT_TRUE(state.seenMatches.Contains(recorded));
+  EXPECT_EQ(state.seenMatches.size(), recorded.size());
 
   // What another scan of the run took with the same match text is not taken again.
   state.Reset();

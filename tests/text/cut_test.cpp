@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace zandrel {
 namespace {
 
@@ -79,6 +81,40 @@ TEST(AllTextsBetween, Cases) {
       EXPECT_EQ(out, c.expected) << c.text;
     }
   }
+}
+
+// The one-pass loop against the literal one, with delimiters in mixed letter case: the loop goes
+// on only while an exactly spelled pair is left, but takes and removes blocks ignoring case.
+TEST(AllTextsBetween, AgreesWithTheLiteralLoop) {
+  const char* const delimiters[][2] = {
+      {"@import url(", ")"}, {"<A ", ">"}, {"{", "}"}, {"aB", "C"}, {"<!-", "->"}};
+  std::mt19937 random(5);
+  for (const auto& [left, right] : delimiters) {
+    const std::string alphabet = std::string(left) + right + "AaBbCcx\xB0@IMPORT URL(";
+    for (int round = 0; round < 3000; ++round) {
+      std::string text;
+      const int length = random() % 40;
+      for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+      for (Stepping mode : kModes) {
+        for (bool keep : {false, true}) {
+          TextList walked, literal;
+          AllTextsBetween(text, left, right, keep, false, false, walked, mode);
+          AllTextsBetweenLiterally(text, left, right, keep, false, false, literal, mode);
+          EXPECT_EQ(walked, literal) << text;
+        }
+      }
+    }
+  }
+  // Many imports, in both spellings, in one pass.
+  std::string text;
+  for (int i = 0; i < 2000; ++i)
+    text += (i % 3 ? "@import url(a" : "@IMPORT URL(b") + std::to_string(i % 700) + ".css);\n";
+  TextList walked, literal;
+  WalkStats stats;
+  AllTextsBetween(text, "@import url(", ")", false, false, false, walked, Stepping::Byte, &stats);
+  AllTextsBetweenLiterally(text, "@import url(", ")", false, false, false, literal, Stepping::Byte);
+  EXPECT_EQ(walked, literal);
+  EXPECT_EQ(stats.fast, 1);
 }
 
 }  // namespace

@@ -77,6 +77,32 @@ TEST(FindLastText, FindsTheLastOccurrence) {
   }
 }
 
+// Needles of letters only are followed through both spellings of their first letter, a stretch
+// of text at a time: matches on either side of a stretch's end, and texts where one spelling
+// never comes, against a plain search.
+TEST(FindText, AllLetterNeedlesOverLongTexts) {
+  for (const char* filler : {"xb", "xB", "x"}) {
+    std::string text;
+    while (text.size() < 3 * 4096 + 100) text += filler;
+    for (size_t at : {size_t{4094}, size_t{4095}, size_t{4096}, size_t{8190}, size_t{12000}}) {
+      std::string t = text;
+      t.replace(at, 10, at % 2 ? "BackGround" : "background");
+      size_t plainFirst = std::string::npos, plainLast = std::string::npos;
+      for (size_t i = 0; i + 10 <= t.size(); ++i) {
+        if (!EqualsIgnoreCase(std::string_view(t).substr(i, 10), "BACKGROUND")) continue;
+        if (plainFirst == std::string::npos) plainFirst = i;
+        plainLast = i;
+      }
+      ASSERT_NE(plainFirst, std::string::npos);
+      for (Stepping mode : kModes) {
+        EXPECT_EQ(FindText(t, "background", 1, true, mode), static_cast<long>(plainFirst) + 1);
+        EXPECT_EQ(FindLastText(t, "BACKGROUND", true, mode), static_cast<long>(plainLast) + 1);
+        EXPECT_EQ(FindText(t, "background", static_cast<long>(plainFirst) + 2, true, mode), -1);
+      }
+    }
+  }
+}
+
 TEST(TextCut, LeftRightMidClip) {
   EXPECT_EQ(TextLeft("abc", 2), "ab");
   EXPECT_EQ(TextLeft("abc", 0), "");

@@ -1,0 +1,43 @@
+#include "pipeline/look_ahead.h"
+
+#include <unordered_set>
+
+#include "paths/address.h"
+#include "scan/url_block_scan.h"
+
+namespace zandrel {
+
+ResourceList NamedInStylesheet(std::string_view text, std::string_view address, const GrabJob& job,
+                               const RunState& state) {
+  constexpr size_t npos = std::string_view::npos;
+  constexpr std::string_view kSpaces = " \t\r\n";
+  const Stepping mode = state.stepping;
+  const std::string folder = StylesheetFolder(address, mode);
+  const AddressContext addresses{job.pageDirectoryAddress, state.baseAddress, mode};
+  ResourceList found;
+  std::unordered_set<std::string> seen;
+  auto take = [&](std::string_view value) {
+    const size_t first = value.find_first_not_of(" \t\r\n\"'");
+    if (first == npos) return;
+    value = value.substr(first, value.find_last_not_of(" \t\r\n\"'") + 1 - first);
+    if (!IsFetchableReference(value)) return;
+    std::string resolved = ResolveAddress(value, folder, addresses);
+    if (seen.insert(resolved).second) found.push_back(std::move(resolved));
+  };
+  for (size_t at = FindFrom(text, "url(", 0, true, mode); at != npos;
+       at = FindFrom(text, "url(", at + 4, true, mode)) {
+    const size_t end = text.find(')', at + 4);
+    if (end == npos) break;
+    take(text.substr(at + 4, end - at - 4));
+  }
+  for (size_t at = FindFrom(text, "@import", 0, true, mode); at != npos;
+       at = FindFrom(text, "@import", at + 7, true, mode)) {
+    const size_t quote = text.find_first_not_of(kSpaces, at + 7);
+    if (quote == npos || (text[quote] != '"' && text[quote] != '\'')) continue;
+    const size_t end = text.find(text[quote], quote + 1);
+    if (end != npos) take(text.substr(quote + 1, end - quote - 1));
+  }
+  return found;
+}
+
+}  // namespace zandrel

@@ -1,0 +1,27 @@
+// The block loop of TakeBlocks in one pass over texts whose blocks nest.
+//
+// Every block of the loop is an opening followed by the text up to the first closing after it,
+// so the openings between two closings form a group whose blocks all end at the group's closing,
+// each a tail of the one before. The loop's working copy is the text with some blocks removed:
+// removing one ends its group there, and the openings of the group in front of it now reach to
+// the next closing. The walk keeps, for every opening still in the working copy, the hash of its
+// block as the working copy has it, so each replace-all becomes a look-up of the openings whose
+// block equals the one taken, and each removal updates only the openings of its own group.
+//
+// It answers nullopt (take the literal loop) when delimiters overlap in the text, when a removal
+// would join bytes into a new opening or closing, or when a closing inside an opening could end
+// another block: the loop's results there depend on byte-level accidents that the groups do not
+// follow.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "text/block_walk.h"
+
+namespace zandrel {
+
+std::optional<Blocks> WalkNestedBlocks(std::string_view text, std::string_view opening,
+                                       std::string_view closing, Stepping mode, BlockLoopEnd end);
+
+}  // namespace zandrel

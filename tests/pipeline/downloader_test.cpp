@@ -1,0 +1,95 @@
+#include "pipeline/downloader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "app/job_operations.h"
+#include "support/temp_dir.h"
+
+namespace zandrel::testing {
+namespace {
+
+// Answers from a table and counts the requests per address.
+class TableFetcher : public Fetcher {
+ public:
+  FetchResult Fetch(const std::string& address) override {
+    ++requests[address];
+    const auto it = bodies.find(address);
+    if (it == bodies.end()) return {false, "", "HTTP 404"};
+    return {true, it->second, ""};
+  }
+  std::map<std::string, std::string> bodies;
+  std::map<std::string, int> requests;
+};
+
+class DownloaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    job.pageAddress = "http://h.com/d/p.html";
+    job.pageDirectoryAddress = "http://h.com/d/";
+    job.pageSavePath = dir.Folder() + "index.html";
+    job.layout = SaveLayout::ByPagePath;
+    UpdateSaveFolder(job);
+    state.Reset();
+    fetcher.bodies = {{"http://h.com/d/img/a.gif", "GIF-A"}, {"http://h.com/d/js/s.js", "S();"}};
+  }
+  std::string Saved(const std::string& relative) { return ReadFileBytes(dir.path() / relative); }
+
+  TempDir dir;
+  GrabJob job;
+  RunState state;
+  StatusLog status;
+  MappingLog mapping;
+  TableFetcher fetcher;
+  RunContext run{job, state, status, mapping, fetcher};
+  Downloader downloader{run};
+};
+
+TEST_F(DownloaderTest, ASecondDownloadReusesTheSavedFileOrTheFailure) {
+  EXPECT_TRUE(downloader.Download("http://h.com/d/img/a.gif", DownloadForm::Plain, "", " ").ok);
+  // The same file named another way: saved again where that name puts it, not requested.
+  const Downloaded again =
+      downloader.Download("http://h.com/d/x/../img/a.gif#top", DownloadForm::Stylesheet, "", " ");
+  EXPECT_TRUE(again.ok);
+  EXPECT_EQ(again.text, "GIF-A");
+  EXPECT_EQ(Saved("img/a.gif"), "GIF-A");
+  EXPECT_FALSE(downloader.Download("http://h.com/d/img/gone.gif", DownloadForm::Plain, "", " ").ok);
+  EXPECT_FALSE(
+      downloader.Download("http://h.com/d/img/./gone.gif", DownloadForm::Plain, "", " ").ok);
+
+  EXPECT_EQ(fetcher.requests, (std::map<std::string, int>{{"http://h.com/d/img/a.gif", 1},
+                                                          {"http://h.com/d/img/gone.gif", 1}}));
+  EXPECT_NE(status.Text().find("#http://h.com/d/img/./gone.gif 下载失败！（HTTP 404）\r\n"),
+            std::string::npos)
+      << status.Text();
+  EXPECT_EQ(mapping.Text().find("源地址：http://h.com/d/x/../img/a.gif#top") == std::string::npos,
+            false);
+}
+
+// A saved file that something else wrote over is not taken for the address's bytes.
+TEST_F(DownloaderTest, AFileWrittenOverSinceIsFetchedAgain) {
+  ASSERT_TRUE(downloader.Download("http://h.com/d/img/a.gif", DownloadForm::Plain, "", " ").ok);
+  WriteFileBytes(dir.path() / "img/a.gif", "OTHER");
+  EXPECT_EQ(downloader.Download("http://h.com/d/img/a.gif", DownloadForm::Stylesheet, "", " ").text,
+            "GIF-A");
+  EXPECT_EQ(fetcher.requests["http://h.com/d/img/a.gif"], 2);
+  EXPECT_EQ(Saved("img/a.gif"), "GIF-A");
+}
+
+// The script step rewrites a script in place; a second download (a preload of the same script)
+// still gives what it came with, and leaves the rewritten file as it is.
+TEST_F(DownloaderTest, ARewrittenScriptGivesItsOwnBytesAgain) {
+  const Downloaded script =
+      downloader.Download("http://h.com/d/js/s.js", DownloadForm::Script, "", " ");
+  downloader.KeepOriginal("http://h.com/d/js/s.js", script.bytes);
+  WriteFileBytes(dir.path() / "js/s.js", "S();\r\n// rewritten");
+  EXPECT_EQ(downloader.Download("http://h.com/d/js/s.js", DownloadForm::Script, "", " ").bytes,
+            "S();");
+  EXPECT_EQ(Saved("js/s.js"), "S();\r\n// rewritten");
+  EXPECT_EQ(fetcher.requests["http://h.com/d/js/s.js"], 1);
+}
+
+}  // namespace
+}  // namespace zandrel::testing

@@ -1,0 +1,38 @@
+#include "pipeline/look_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "scan/scanners.h"
+#include "support/real_shaped.h"
+
+namespace zandrel {
+namespace {
+
+// The quick pass names every file the stylesheet scans will find, each once, and nothing that
+// cannot be fetched.
+TEST(NamedInStylesheet, NamesWhatTheStylesheetScansFind) {
+  GrabJob job;
+  job.pageAddress = "http://h/d/index.html";
+  job.pageDirectoryAddress = "http://h/d/";
+  RunState state;
+  ScanContext scan{job, state};
+  const std::string address = "http://h/d/css/theme.min.css";
+  const std::string css = testing::kMinifiedStylesheet + "@import 'print.css' print;";
+
+  const ResourceList named = NamedInStylesheet(css, address, job, state);
+  ResourceList scanned;
+  ScanStylesheetImports(css, address, scanned, scan);
+  ScanStylesheetImages(css, address, scanned, scan);
+
+  const std::set<std::string> namedSet(named.begin(), named.end());
+  EXPECT_EQ(namedSet.size(), named.size()) << "each once";
+  for (const std::string& file : scanned) EXPECT_TRUE(namedSet.count(file)) << file;
+  EXPECT_TRUE(namedSet.count("http://h/d/css/print.css"));
+  EXPECT_TRUE(namedSet.count("http://h/d/css/../img/icons.svg#home"));
+  for (const std::string& file : named) EXPECT_EQ(file.find("data:"), std::string::npos) << file;
+}
+
+}  // namespace
+}  // namespace zandrel
