@@ -114,17 +114,8 @@ std::string NameFromAddress(std::string_view address, const GrabJob& job, RunSta
 
 }  // namespace
 
-std::string NameKeyOf(std::string_view address) {
-  std::string key = WithoutDotSegments(address);
-  const size_t hash = key.find('#', SplitAddress(key).pathStart);
-  if (hash != std::string::npos) key.resize(hash);
-  // An empty query asks for the same file as none ("x.eot?#iefix" is x.eot).
-  if (!key.empty() && key.back() == '?' && SplitAddress(key).query == "?") key.pop_back();
-  return key;
-}
-
 void GiveLocalName(std::string_view address, const std::string& localPath, RunState& state) {
-  std::string key = NameKeyOf(address);
+  std::string key = RequestAddressOf(address);
   if (state.givenNames.count(key)) return;
   state.nameOwners.emplace(localPath, key);
   state.givenNames.emplace(std::move(key), localPath);
@@ -154,7 +145,7 @@ std::string ResourceKindFolder(std::string_view kind) {
 }
 
 std::string LocalPath(std::string_view address, const GrabJob& job, RunState& state) {
-  const std::string key = NameKeyOf(address);
+  const std::string key = RequestAddressOf(address);
   if (auto given = state.givenNames.find(key); given != state.givenNames.end())
     return given->second;
   const std::string name = NameFromAddress(WithoutQueryAndFragment(address), job, state);

@@ -26,10 +26,6 @@ std::string LocalPath(std::string_view address, const GrabJob& job, RunState& st
 // Gives the address its local path for the rest of the run (when its file has been saved there).
 void GiveLocalName(std::string_view address, const std::string& localPath, RunState& state);
 
-// The address as names are compared: its dot segments resolved, without its fragment and without
-// an empty query.
-std::string NameKeyOf(std::string_view address);
-
 // The path with every "\" turned into "/".
 std::string ToForwardSlashes(std::string_view path, Stepping mode);
 
