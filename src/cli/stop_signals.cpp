@@ -1,8 +1,12 @@
 #include "cli/stop_signals.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
-#include <ctime>
+#include <cstdint>
 #include <exception>
 
 namespace zandrel {
@@ -12,12 +16,22 @@ StopSignals::StopSignals() {
   sigaddset(&signals_, SIGINT);
   sigaddset(&signals_, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+  signalFd_ = signalfd(-1, &signals_, SFD_CLOEXEC);
+  wakeFd_ = eventfd(0, EFD_CLOEXEC);
 }
 
-StopSignals::~StopSignals() { Finish(); }
+StopSignals::~StopSignals() {
+  Finish();
+  if (signalFd_ >= 0) close(signalFd_);
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
 
 void StopSignals::Finish() {
   done_.store(true);
+  if (wakeFd_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+  }
   if (watcher_.joinable()) watcher_.join();
 }
 
@@ -31,6 +45,7 @@ bool StopSignals::Signalled() const {
 
 bool StopSignals::Watch(std::function<void()> stop) {
   stop_ = std::move(stop);
+  if (signalFd_ < 0 || wakeFd_ < 0) return false;
   try {
     watcher_ = std::thread([this] { WatchLoop(); });
   } catch (const std::exception&) {
@@ -40,11 +55,13 @@ bool StopSignals::Watch(std::function<void()> stop) {
 }
 
 void StopSignals::WatchLoop() {
-  // Looks a few times a second whether the program is done with it.
-  const timespec interval{0, 50 * 1000 * 1000};
+  pollfd watched[2] = {{signalFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
   while (!done_.load()) {
-    const int signal = sigtimedwait(&signals_, nullptr, &interval);
-    if (signal != SIGINT && signal != SIGTERM) continue;  // timed out or interrupted
+    if (poll(watched, 2, -1) < 0) continue;  // interrupted
+    if (!(watched[0].revents & POLLIN)) continue;
+    signalfd_siginfo info;
+    if (read(signalFd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+    if (info.ssi_signo != SIGINT && info.ssi_signo != SIGTERM) continue;
     signalled_.store(true);
     try {
       stop_();

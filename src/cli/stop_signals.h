@@ -2,8 +2,9 @@
 // run does (what was saved is rewritten, no temporary file is left) and zandrel-cli exits with 130.
 //
 // The signals are blocked in the thread that makes this object, and so in every thread started
-// after it; one thread of its own takes them with sigtimedwait, so nothing runs in a signal
-// handler. A second signal only asks for the stop again.
+// after it; one thread of its own reads them from a signalfd, so nothing runs in a signal handler.
+// A second signal only asks for the stop again. Finish wakes that thread at once (an eventfd), so
+// a run that ends by itself is not kept waiting.
 #pragma once
 
 #include <atomic>
@@ -38,6 +39,8 @@ class StopSignals {
   void WatchLoop();
 
   sigset_t signals_{};
+  int signalFd_ = -1;  // the blocked signals, readable
+  int wakeFd_ = -1;    // written by Finish
   std::function<void()> stop_;
   std::atomic<bool> signalled_{false};
   std::atomic<bool> done_{false};
