@@ -211,6 +211,7 @@ void EnsureCurlGlobalInit() { static CurlGlobal global; }
 
 CurlFetcher::CurlFetcher(CurlFetcherOptions options) : options_(std::move(options)) {
   EnsureCurlGlobalInit();
+  if (!options_.unresolvedHosts) options_.unresolvedHosts = std::make_shared<UnresolvedHosts>();
   CURL* curl = curl_easy_init();
   if (curl == nullptr) throw std::runtime_error("curl_easy_init failed");
   curl_ = curl;
@@ -367,6 +368,11 @@ FetchResult CurlFetcher::Fetch(const std::string& address) {
     result.reason = kReasonInvalidAddress;
     return result;
   }
+  const std::string host = AsciiLower(SplitAddress(url).hostName);
+  if (auto reason = options_.unresolvedHosts->ReasonFor(host)) {
+    result.reason = std::move(*reason);
+    return result;
+  }
   ApplyPendingCookies();
 
   CURL* curl = static_cast<CURL*>(curl_);
@@ -386,6 +392,8 @@ FetchResult CurlFetcher::Fetch(const std::string& address) {
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_off_t connectTime = 0;
   curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+  long redirects = 0;
+  curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
@@ -402,6 +410,9 @@ FetchResult CurlFetcher::Fetch(const std::string& address) {
       result.reason = kReasonCancelled;
     } else {
       result.reason = ReasonFor(code, errorText, connectTime > 0);
+      // The name of the address's own host (not of a redirect's) is known not to be found.
+      if (code == CURLE_COULDNT_RESOLVE_HOST && redirects == 0)
+        options_.unresolvedHosts->Remember(host, result.reason);
     }
     return result;
   }

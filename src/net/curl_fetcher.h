@@ -46,11 +46,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "net/unresolved_hosts.h"
 #include "run/fetcher.h"
 
 namespace zandrel {
@@ -109,6 +111,9 @@ struct CurlFetcherOptions {
   // failed allocation of the body would: the transfer then fails with "内存不足" (tests make one
   // body fail this way).
   std::function<void(std::uint64_t)> beforeBodyGrows;
+  // The hosts of the run that could not be looked up, shared by its fetchers; a fetcher makes its
+  // own when none is given.
+  std::shared_ptr<UnresolvedHosts> unresolvedHosts;
 };
 
 // Reads every "\" before the query as "/" (WithSlashes), as a browser does, then percent-encodes,

@@ -48,6 +48,8 @@ ParallelFetcherOptions WithJobs(int jobs) {
 
 ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel)
     : jobs_(std::max(1, parallel.jobs)), parallel_(std::move(parallel)) {
+  // The workers learn together which hosts cannot be looked up.
+  if (!http.unresolvedHosts) http.unresolvedHosts = std::make_shared<UnresolvedHosts>();
   if (jobs_ > 1) StartWorkers(http);
   if (workers_.empty()) {
     jobs_ = 1;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "net/parallel_fetcher.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
 #include "support/temp_dir.h"
@@ -104,6 +105,31 @@ TEST(CurlFetcherTest, FailedStatusesKeepTheErrorPage) {
       EXPECT_EQ(result.body, *c.body) << c.path;
     }
   }
+}
+
+// A host whose name could not be looked up earlier in the run is not asked for again: every
+// fetcher of the run (one at a time or several at once) fails its files at once, with the reason
+// of the first failure, and sends nothing.
+TEST(CurlFetcherTest, AHostThatCouldNotBeLookedUpFailsAtOnce) {
+  TestServer server;
+  server.Serve("/a.gif", "GIF");
+  auto unresolved = std::make_shared<UnresolvedHosts>();
+  unresolved->Remember("127.0.0.1", "连接失败：Could not resolve host");
+  CurlFetcherOptions options;
+  options.unresolvedHosts = unresolved;
+
+  CurlFetcher one(options);
+  ParallelFetcher several(options, 4);
+  for (Fetcher* fetcher : std::initializer_list<Fetcher*>{&one, &several}) {
+    const FetchResult result = fetcher->Fetch(server.Url("/a.gif"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "连接失败：Could not resolve host");
+  }
+  EXPECT_TRUE(server.Requests().empty());
+
+  // Other hosts, and fetchers of another run, are not affected.
+  EXPECT_TRUE(CurlFetcher(CurlFetcherOptions{}).Fetch(server.Url("/a.gif")).ok);
+  EXPECT_EQ(unresolved->ReasonFor("localhost"), std::nullopt);
 }
 
 TEST(CurlFetcherTest, UnreachablePortIsAConnectionFailure) {
