@@ -32,12 +32,7 @@ using namespace zandrel;
 using bench::Clock;
 using bench::Median;
 using bench::Milliseconds;
-
-struct Step {
-  const char* name;
-  std::vector<double> ms;
-  size_t found = 0;  // what the step found or made, for the line
-};
+using bench::Step;
 
 // The stylesheet scans of a run on one stylesheet file: imports, then images.
 void TimeStylesheet(const std::string& path, int rounds, const GrabJob& job) {
@@ -214,11 +209,7 @@ int main(int argc, char** argv) {
       w.imgs + w.images - r.imgs - r.images,
       w.backgrounds + w.styleUrls - r.backgrounds - r.styleUrls, w.flashSrcs + w.flashValues);
   std::printf("%d rounds; milliseconds per step (median, fastest):\n", rounds);
-  for (const Step& step : steps)
-    std::printf("  %-24s %9.2f %9.2f   (%zu)\n", step.name, Median(step.ms),
-                *std::min_element(step.ms.begin(), step.ms.end()), step.found);
-  std::printf("  %-24s %9.2f %9.2f\n", "all steps", Median(totals),
-              *std::min_element(totals.begin(), totals.end()));
+  bench::PrintSteps(steps, totals);
   std::printf("addresses found: %zu; rewritten page: %zu bytes\n", addresses, rewrittenBytes);
   std::printf("SeenMatches: %zu bytes recorded, %zu bytes held (%.1f per byte)\n", seenBytes,
               seenHeld, seenBytes ? double(seenHeld) / double(seenBytes) : 0.0);

@@ -8,15 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "paths/local_path.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
+#include "run/file_io.h"
 #include "run/grab_job.h"
 #include "run/run_state.h"
 #include "scan/scanners.h"
@@ -28,19 +27,7 @@ using namespace zandrel;
 using bench::Clock;
 using bench::Median;
 using bench::Milliseconds;
-
-struct Step {
-  const char* name;
-  std::vector<double> ms;
-  size_t found = 0;  // what the step found or made, for the line
-};
-
-bool ReadFile(const char* path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+using bench::Step;
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -110,11 +97,7 @@ void BenchStylesheet(const std::string& path, const std::string& css, int rounds
 
   std::printf("%s: %zu bytes, %d rounds; milliseconds per step (median, fastest):\n",
               BaseName(path).c_str(), css.size(), rounds);
-  for (const Step& step : steps)
-    std::printf("  %-24s %9.2f %9.2f   (%zu)\n", step.name, Median(step.ms),
-                *std::min_element(step.ms.begin(), step.ms.end()), step.found);
-  std::printf("  %-24s %9.2f %9.2f\n", "all steps", Median(totals),
-              *std::min_element(totals.begin(), totals.end()));
+  bench::PrintSteps(steps, totals);
 }
 
 }  // namespace
@@ -134,12 +117,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const char* file : files) {
-    std::string css;
-    if (!ReadFile(file, css)) {
+    const auto css = ReadWholeFile(file);
+    if (!css) {
       std::fprintf(stderr, "stylesheet_bench: cannot read %s\n", file);
       return 1;
     }
-    BenchStylesheet(file, css, rounds);
+    BenchStylesheet(file, *css, rounds);
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "paths/address.h"
 
 #include "paths/address_parts.h"
+#include "text/markup.h"
 
 namespace zandrel {
 
@@ -26,10 +27,6 @@ std::string_view SchemeOf(std::string_view address) {
 bool IsSchemeByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
          c == '-' || c == '.';
-}
-
-bool IsLeadingBlank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
 }  // namespace
@@ -76,7 +73,7 @@ bool HasWebScheme(std::string_view address) {
 
 bool IsFetchableReference(std::string_view reference) {
   size_t start = 0;
-  while (start < reference.size() && IsLeadingBlank(static_cast<unsigned char>(reference[start]))) {
+  while (start < reference.size() && IsTagSpace(static_cast<unsigned char>(reference[start]))) {
     ++start;
   }
   const std::string_view value = reference.substr(start);

@@ -1,11 +1,13 @@
 #include "rewrite/text_steps.h"
 
 #include "text/cut.h"
+#include "text/markup.h"
 
 namespace zandrel {
 namespace {
 
-bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The spaces around the integrity and crossorigin attributes: space, tab, CR and LF.
+bool IsAttributeSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Appends the text with every run of CR LF pairs made one, counting a pair that ends `out`.
 void AppendCollapsed(std::string& out, std::string_view text) {
@@ -26,7 +28,7 @@ size_t ValueEnd(std::string_view tag, size_t pos) {
     const size_t close = tag.find(tag[pos], pos + 1);
     return close == std::string_view::npos ? tag.size() : close + 1;
   }
-  while (pos < tag.size() && !IsTagSpace(tag[pos]) && tag[pos] != '>') ++pos;
+  while (pos < tag.size() && !IsAttributeSpace(tag[pos]) && tag[pos] != '>') ++pos;
   return pos;
 }
 
@@ -35,11 +37,11 @@ std::string StripTag(std::string_view tag) {
   std::string out;
   size_t pos = 0;
   while (pos < tag.size()) {
-    if (!IsTagSpace(tag[pos])) {
+    if (!IsAttributeSpace(tag[pos])) {
       // A quoted value is kept whole: the names inside it are text, not attributes.
       if (tag[pos] == '=') {
         size_t value = pos + 1;
-        while (value < tag.size() && IsTagSpace(tag[value])) ++value;
+        while (value < tag.size() && IsAttributeSpace(tag[value])) ++value;
         if (value < tag.size() && (tag[value] == '"' || tag[value] == '\'')) {
           const size_t end = ValueEnd(tag, value);
           out.append(tag.substr(pos, end - pos));
@@ -51,7 +53,7 @@ std::string StripTag(std::string_view tag) {
       continue;
     }
     size_t name = pos;
-    while (name < tag.size() && IsTagSpace(tag[name])) ++name;
+    while (name < tag.size() && IsAttributeSpace(tag[name])) ++name;
     size_t nameEnd = name;
     for (std::string_view attribute : {"integrity", "crossorigin"}) {
       if (EqualsIgnoreCase(tag.substr(name, attribute.size()), attribute)) {
@@ -62,12 +64,12 @@ std::string StripTag(std::string_view tag) {
     size_t end = nameEnd;
     if (nameEnd != name) {
       size_t after = nameEnd;
-      while (after < tag.size() && IsTagSpace(tag[after])) ++after;
+      while (after < tag.size() && IsAttributeSpace(tag[after])) ++after;
       if (after < tag.size() && tag[after] == '=') {
         ++after;
-        while (after < tag.size() && IsTagSpace(tag[after])) ++after;
+        while (after < tag.size() && IsAttributeSpace(tag[after])) ++after;
         end = ValueEnd(tag, after);
-      } else if (nameEnd < tag.size() && !IsTagSpace(tag[nameEnd]) && tag[nameEnd] != '>' &&
+      } else if (nameEnd < tag.size() && !IsAttributeSpace(tag[nameEnd]) && tag[nameEnd] != '>' &&
                  tag[nameEnd] != '/') {
         end = name;  // a longer name such as integrity-x: not ours
       }
@@ -117,7 +119,7 @@ std::string CollapsePageBlankLines(std::string_view text, Stepping mode) {
       const size_t hit = FindFrom(text, element.opening, from, true, mode);
       if (hit == npos) return npos;
       const size_t after = hit + element.opening.size();
-      if (after < text.size() && (IsTagSpace(text[after]) || text[after] == '\f' ||
+      if (after < text.size() && (IsTagSpace(static_cast<unsigned char>(text[after])) ||
                                   text[after] == '>' || text[after] == '/'))
         return hit;
       from = hit + 1;
@@ -159,7 +161,7 @@ std::string RemoveIntegrityAttributes(std::string_view text, Stepping mode) {
     size_t nameEnd = 0;
     for (std::string_view name : {"<link", "<script"}) {
       if (EqualsIgnoreCase(text.substr(open, name.size()), name) &&
-          open + name.size() < text.size() && IsTagSpace(text[open + name.size()])) {
+          open + name.size() < text.size() && IsAttributeSpace(text[open + name.size()])) {
         nameEnd = open + name.size();
         break;
       }
@@ -183,7 +185,7 @@ std::string RemoveBaseTag(std::string_view text, Stepping mode) {
   for (size_t open = FindFrom(result, "<base", 0, true, mode); open != std::string::npos;
        open = FindFrom(result, "<base", open + 1, true, mode)) {
     const char after = open + 5 < result.size() ? result[open + 5] : '>';
-    if (!IsTagSpace(after) && after != '\f') continue;
+    if (!IsTagSpace(static_cast<unsigned char>(after))) continue;
     const size_t close = FindFrom(result, ">", open + 5, false, mode);
     if (close == std::string::npos) break;
     const std::string tag = result.substr(open, close + 1 - open);

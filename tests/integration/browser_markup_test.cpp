@@ -3,7 +3,6 @@
 // script names by its path, and links to other pages. Grabbed over HTTP in both layouts: the
 // download lines in order, the phase lines, the rewritten page and stylesheets byte for byte,
 // and the mapping log.
-#include <regex>
 
 #include "integration/grab_fixture.h"
 
@@ -168,12 +167,6 @@ class BrowserMarkupTest : public GrabTest, public ::testing::WithParamInterface<
   }
 };
 
-std::string WithServer(std::string text, const std::string& u) {
-  for (size_t at = text.find("{u}"); at != std::string::npos; at = text.find("{u}", at))
-    text.replace(at, 3, u);
-  return text;
-}
-
 TEST_P(BrowserMarkupTest, EveryFileIsSavedAndReferencedLocally) {
   const Layout& layout = GetParam();
   const GrabOutcome run = Grab(server.Url("/d/ch01.html"), layout.layout);
@@ -185,11 +178,7 @@ TEST_P(BrowserMarkupTest, EveryFileIsSavedAndReferencedLocally) {
   for (const std::string& entry : kDownloadOrder)
     expected.push_back(entry.starts_with("---->") ? "---->" + u + entry.substr(5) + "下载完成！"
                                                   : u + entry + " 下载完成！");
-  std::vector<std::string> lines;
-  std::regex line("#(.*下载(完成|失败)！.*)\r\n");
-  for (std::sregex_iterator it(run.status.begin(), run.status.end(), line), end; it != end; ++it)
-    lines.push_back((*it)[1]);
-  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(DownloadLines(run.status), expected);
 
   // The two lines of the other resources, where they belong.
   EXPECT_NE(run.status.find("#开始获取SWF文件地址，如果网页较大，请耐心等待！\r\n"
@@ -221,11 +210,7 @@ TEST_P(BrowserMarkupTest, EveryFileIsSavedAndReferencedLocally) {
                                     "/from-script.png';\r\n");
 
   // The mapping log: the page, then every file in the order of the download lines.
-  std::vector<std::pair<std::string, std::string>> records;
-  std::regex record("源地址：([^\r]*)\r\n保存地址：([^\r]*)\r\n-{70}\r\n");
-  for (std::sregex_iterator it(run.mapping.begin(), run.mapping.end(), record), end; it != end;
-       ++it)
-    records.push_back({(*it)[1], (*it)[2]});
+  const auto records = MappingRecords(run.mapping);
   ASSERT_EQ(records.size(), kDownloadOrder.size() + 1);
   EXPECT_EQ(records[0].first, u + "/d/ch01.html");
   for (size_t k = 0; k < kDownloadOrder.size(); ++k) {

@@ -29,14 +29,10 @@ class FetchOnceTest : public GrabTest, public ::testing::WithParamInterface<int>
   }
 };
 
-// The download lines of a transcript, in order.
-std::vector<std::string> DownloadLines(const std::string& status, const std::string& base) {
-  std::vector<std::string> lines;
-  std::regex line("#(.*下载(完成|失败)！.*)\r\n");
-  for (std::sregex_iterator it(status.begin(), status.end(), line), end; it != end; ++it) {
-    std::string text = (*it)[1];
-    lines.push_back(text.replace(text.find(base), base.size(), ""));
-  }
+// The download lines of a transcript, in order, without the server's address.
+std::vector<std::string> DownloadLinesWithout(const std::string& status, const std::string& base) {
+  std::vector<std::string> lines = DownloadLines(status);
+  for (std::string& text : lines) text.replace(text.find(base), base.size(), "");
   return lines;
 }
 
@@ -54,7 +50,7 @@ TEST_P(FetchOnceTest, EveryAddressIsRequestedOnce) {
                                                 {"/f/img/gone.gif", 1},
                                                 {"/f/swf/movie.swf", 1}}));
 
-  EXPECT_EQ(DownloadLines(run.status, server.Url("")),
+  EXPECT_EQ(DownloadLinesWithout(run.status, server.Url("")),
             (std::vector<std::string>{
                 "/f/css/a.css 下载完成！",
                 "/f/css/b.css 下载完成！",

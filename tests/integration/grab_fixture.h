@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/run_grab.h"
 #include "net/parallel_fetcher.h"
@@ -68,6 +71,32 @@ inline std::string Transcript(std::initializer_list<std::string> lines) {
     text += (first ? "" : "#") + line + "\r\n";
     first = false;
   }
+  return text;
+}
+
+// The download lines of a transcript ("... 下载完成！" / "... 下载失败！（reason）"), in order,
+// without their "#" and line end.
+inline std::vector<std::string> DownloadLines(const std::string& status) {
+  std::vector<std::string> lines;
+  const std::regex line("#(.*下载(完成|失败)！.*)\r\n");
+  for (std::sregex_iterator it(status.begin(), status.end(), line), end; it != end; ++it)
+    lines.push_back((*it)[1]);
+  return lines;
+}
+
+// The records of a mapping log, in order: source address and save path.
+inline std::vector<std::pair<std::string, std::string>> MappingRecords(const std::string& mapping) {
+  std::vector<std::pair<std::string, std::string>> records;
+  const std::regex record("源地址：([^\r]*)\r\n保存地址：([^\r]*)\r\n-{70}\r\n");
+  for (std::sregex_iterator it(mapping.begin(), mapping.end(), record), end; it != end; ++it)
+    records.emplace_back((*it)[1], (*it)[2]);
+  return records;
+}
+
+// The text with every "{u}" replaced by the server's address.
+inline std::string WithServer(std::string text, const std::string& u) {
+  for (size_t at = text.find("{u}"); at != std::string::npos; at = text.find("{u}", at))
+    text.replace(at, 3, u);
   return text;
 }
 

@@ -5,7 +5,6 @@
 // then the copy opened by the copy check finds every file and loads nothing from the web but the
 // address of the file that failed.
 #include <cstdio>
-#include <regex>
 #include <set>
 
 #include "integration/grab_fixture.h"
@@ -111,12 +110,6 @@ void PrintTo(const Layout& layout, std::ostream* out) {
   *out << (layout.layout == SaveLayout::ByFileType ? "by type" : "by path");
 }
 
-std::string WithServer(std::string text, const std::string& u) {
-  for (size_t at = text.find("{u}"); at != std::string::npos; at = text.find("{u}", at))
-    text.replace(at, 3, u);
-  return text;
-}
-
 class RealPageTest : public GrabTest, public ::testing::WithParamInterface<Layout> {
  protected:
   void SetUp() override {
@@ -143,22 +136,16 @@ TEST_P(RealPageTest, NamesFailuresAndLinksMakeAWorkingCopy) {
   EXPECT_EQ(Saved("index.html"), WithServer(layout.page, u));
   EXPECT_EQ(SavedFiles(), layout.files);
 
-  std::vector<std::string> lines;
-  std::regex line("#(.*下载(完成|失败)！.*)\r\n");
-  for (std::sregex_iterator it(run.status.begin(), run.status.end(), line), end; it != end; ++it)
-    lines.push_back((*it)[1]);
   std::vector<std::string> expected;
   for (const std::string& path : kDownloads)
     expected.push_back(u + path +
                        (path == "/s/img/gone.png" ? " 下载失败！（HTTP 404）" : " 下载完成！"));
-  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(DownloadLines(run.status), expected);
 
   // The mapping log names each saved file under the name it was given; the failed image has none.
   std::vector<std::string> saved;
-  std::regex record("保存地址：([^\r]*)\r\n");
-  for (std::sregex_iterator it(run.mapping.begin(), run.mapping.end(), record), end; it != end;
-       ++it)
-    saved.push_back(std::string((*it)[1]).substr(dir.Folder().size() + 5));
+  for (const auto& [source, savePath] : MappingRecords(run.mapping))
+    saved.push_back(savePath.substr(dir.Folder().size() + 5));
   std::set<std::string> named(saved.begin() + 1, saved.end());
   std::set<std::string> files;
   for (const auto& [name, bytes] : layout.files) files.insert(name);

@@ -137,15 +137,6 @@ class SiteTest : public GrabTest, public ::testing::WithParamInterface<Layout> {
   std::string httpsBase;
 };
 
-// The download lines of a transcript, in order.
-std::vector<std::string> DownloadLines(const std::string& status) {
-  std::vector<std::string> lines;
-  std::regex line("#(.*下载(完成|失败)！.*)\r\n");
-  for (std::sregex_iterator it(status.begin(), status.end(), line), end; it != end; ++it)
-    lines.push_back((*it)[1]);
-  return lines;
-}
-
 TEST_P(SiteTest, DownloadsEveryReferenceInOrder) {
   const Layout& layout = GetParam();
   const GrabOutcome run = Grab(server.Url("/d/index.html"), layout.layout);
@@ -204,11 +195,9 @@ TEST_P(SiteTest, DownloadsEveryReferenceInOrder) {
 
   // The mapping log: the page, then every saved file in the order of the download lines.
   std::vector<std::string> sources;
-  std::regex record("源地址：([^\r]*)\r\n保存地址：([^\r]*)\r\n-{70}\r\n");
-  for (std::sregex_iterator it(run.mapping.begin(), run.mapping.end(), record), end; it != end;
-       ++it) {
-    sources.push_back((*it)[1]);
-    EXPECT_TRUE(std::filesystem::exists(std::string((*it)[2]))) << (*it)[2];
+  for (const auto& [source, savePath] : MappingRecords(run.mapping)) {
+    sources.push_back(source);
+    EXPECT_TRUE(std::filesystem::exists(savePath)) << savePath;
   }
   ASSERT_EQ(sources.size(), 19u);
   EXPECT_EQ(sources.front(), u + "/d/index.html");
