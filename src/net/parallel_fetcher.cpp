@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "paths/address_parts.h"
+#include "paths/request_address.h"
 #include "text/ascii.h"
 
 namespace zandrel {
 
-std::string RequestKeyOf(std::string_view address) { return RequestAddressOf(address); }
+std::string RequestKeyOf(std::string_view address) { return RequestAddressOf(address).Text(); }
 
 std::string HostKeyOf(std::string_view address) {
   const AddressParts parts = SplitAddress(address);

@@ -95,13 +95,6 @@ std::string WithoutDotSegments(std::string_view written) {
   return key;
 }
 
-std::string RequestAddressOf(std::string_view address) {
-  const AddressParts parts = SplitAddress(address);
-  // An empty query asks for the same file as none ("x.eot?#iefix" is x.eot).
-  const size_t kept = address.size() - parts.fragment.size() - (parts.query == "?" ? 1 : 0);
-  return WithoutDotSegments(address.substr(0, kept));
-}
-
 std::string_view DefaultPort(std::string_view scheme) {
   return EqualsIgnoreCase(scheme, "https") ? "443" : "80";
 }

@@ -38,11 +38,6 @@ std::string WithSlashes(std::string_view address);
 // "http://h/css\..\x.gif" -> "http://h/x.gif"); the query and fragment stay as they are.
 std::string WithoutDotSegments(std::string_view address);
 
-// The address as its request goes out: the dot segments resolved, the fragment and an empty
-// query left off ("http://h/css/../img/x.svg#a" -> "http://h/img/x.svg", "x.eot?#iefix" ->
-// "x.eot"). Two addresses with the same request address are the same file.
-std::string RequestAddressOf(std::string_view address);
-
 // The default port of a web scheme ("443" for https, "80" for every other one).
 std::string_view DefaultPort(std::string_view scheme);
 

@@ -12,6 +12,7 @@
 
 #include "paths/address.h"
 #include "paths/address_parts.h"
+#include "paths/request_address.h"
 #include "paths/safe_name.h"
 
 namespace zandrel {
@@ -115,7 +116,7 @@ std::string NameFromAddress(std::string_view address, const GrabJob& job, RunSta
 }  // namespace
 
 void GiveLocalName(std::string_view address, const std::string& localPath, RunState& state) {
-  std::string key = RequestAddressOf(address);
+  std::string key = RequestAddressOf(address).Text();
   if (state.givenNames.count(key)) return;
   state.nameOwners.emplace(localPath, key);
   state.givenNames.emplace(std::move(key), localPath);
@@ -145,7 +146,7 @@ std::string ResourceKindFolder(std::string_view kind) {
 }
 
 std::string LocalPath(std::string_view address, const GrabJob& job, RunState& state) {
-  const std::string key = RequestAddressOf(address);
+  const std::string key = RequestAddressOf(address).Text();
   if (auto given = state.givenNames.find(key); given != state.givenNames.end())
     return given->second;
   const std::string name = NameFromAddress(WithoutQueryAndFragment(address), job, state);

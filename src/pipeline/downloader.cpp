@@ -8,6 +8,7 @@
 
 #include "paths/address_parts.h"
 #include "paths/local_path.h"
+#include "paths/request_address.h"
 #include "run/file_io.h"
 #include "run/run_limits.h"
 #include "text/text.h"
@@ -30,7 +31,7 @@ std::uint64_t CheckOf(const std::string& path) {
 
 void RecordDownload(RunState& state, const std::string& address, const std::string& diskPath,
                     std::string_view bytes, const std::string& failure) {
-  DownloadRecord& record = state.downloads[RequestAddressOf(address)];
+  DownloadRecord& record = state.downloads[RequestAddressOf(address).Text()];
   record.ok = failure.empty();
   record.reason = failure;
   record.diskPath = record.ok ? diskPath : std::string();
@@ -97,7 +98,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   try {
     local = LocalPath(address, run_.job, run_.state);
     result.diskPath = DiskPath(run_.job, run_.state, local);
-    const std::string key = RequestAddressOf(address);
+    const std::string key = RequestAddressOf(address).Text();
     if (Reuse(key, body, failure)) {
       const DownloadRecord& record = run_.state.downloads.at(key);
       // The address's file is already saved (and may have been rewritten since, as a script's
@@ -142,7 +143,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
 }
 
 void Downloader::KeepOriginal(const std::string& address, std::string bytes) {
-  originals_[RequestAddressOf(address)] = std::move(bytes);
+  originals_[RequestAddressOf(address).Text()] = std::move(bytes);
 }
 
 void Downloader::Prefetch(const std::vector<std::string>& addresses) {
