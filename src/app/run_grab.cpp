@@ -1,5 +1,7 @@
 #include "app/run_grab.h"
 
+#include <optional>
+
 #include "encoding/charset.h"
 #include "encoding/convert.h"
 #include "pipeline/downloader.h"
@@ -44,20 +46,22 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
       page = handOver.sourceIsPageBytes ? handOver.capturedSource
                                         : PageBytesFromCapture(handOver.capturedSource);
   }
-  std::string failure;
+  std::optional<FetchError> failure;
   if (!useCapture) {
     FetchResult fetched = run.fetcher.Fetch(job.pageAddress);
     if (fetched.ok)
       page = std::move(fetched.body);
     else
-      failure = fetched.reason;
+      failure = std::move(fetched.error);
   }
-  if (failure.empty()) {
+  if (!failure) {
     MakeFolders(FolderOf(job.pageSavePath));
-    failure = WriteWholeFile(job.pageSavePath, page, job.saveFolder);
+    std::string written = WriteWholeFile(job.pageSavePath, page, job.saveFolder);
+    if (!written.empty())
+      failure = FetchError{FetchError::Kind::WriteFailed, 0, std::move(written)};
   }
 
-  bool saved = failure.empty();
+  bool saved = !failure;
   if (saved) {
     run.state.Reset(SteppingFor(AsText(page)));
     run.state.pageOutcome = RunState::PageOutcome::Saved;
@@ -67,7 +71,8 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
     run.state.filesWritten = 1;
     run.state.bytesWritten = page.size();
     // A file of the page that names the page itself reuses the saved page.
-    if (!useCapture) RecordDownload(run.state, job.pageAddress, job.pageSavePath, page, "");
+    if (!useCapture)
+      RecordDownload(run.state, job.pageAddress, job.pageSavePath, page, std::nullopt);
     page = std::string();  // the pipeline reads the saved file back
     RunResourcePipeline(run);
     if (job.writeMappingLog.load()) {
@@ -80,7 +85,8 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
     }
   } else {
     run.state.pageOutcome = RunState::PageOutcome::Failed;
-    status.AppendLine("下载网页： " + job.pageAddress + " 失败！（" + failure + "）");
+    status.AppendLine("下载网页： " + job.pageAddress + " 失败！（" + FetchErrorText(*failure) +
+                      "）");
   }
   if (job.stopRequested.load()) status.AppendLine(kRunStoppedLine);
   status.AppendLine("运行完成！\r\n\r\n");

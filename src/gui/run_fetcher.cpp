@@ -9,7 +9,7 @@ RunFetcher::RunFetcher(const std::vector<HttpCookie>& cookies) {
 }
 
 FetchResult RunFetcher::Fetch(const std::string& address) {
-  if (stopped_) return FetchResult{false, std::string(), kReasonCancelled};
+  if (stopped_) return FetchResult{false, std::string(), {FetchError::Kind::Cancelled, 0, {}}};
   return parallel_.Fetch(address);
 }
 

@@ -100,33 +100,37 @@ std::string CheckedAddress(const std::string& address) {
   return result;
 }
 
-std::string ReasonFor(CURLcode code, const char* errorText, bool connected) {
+// The failure of a finished transfer from its libcurl result. `connected`: a connection was
+// made; `answered`: an HTTP status line arrived (so a refused protocol is a redirect's).
+FetchError ErrorFor(CURLcode code, const char* errorText, bool connected, bool answered) {
+  using Kind = FetchError::Kind;
   std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+  auto with = [&](Kind kind) { return FetchError{kind, 0, std::move(detail)}; };
+  auto bare = [](Kind kind) { return FetchError{kind, 0, {}}; };
   switch (code) {
     case CURLE_URL_MALFORMAT:
-      return kReasonInvalidAddress;
+      return bare(Kind::InvalidAddress);
     case CURLE_UNSUPPORTED_PROTOCOL:
-      // libcurl also answers this for an HTTP/0.9 reply, which is a bad reply, not a bad scheme.
-      if (detail.find("HTTP/0.9") != std::string::npos) return kReasonBadReply + detail;
-      return kReasonUnsupportedProtocol + detail;
+      // Only http and https addresses are requested, so this is either a redirect to another
+      // scheme or a reply without a status line (HTTP/0.9), which is a bad reply.
+      return with(answered ? Kind::UnsupportedProtocol : Kind::BadReply);
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
     case CURLE_INTERFACE_FAILED:
-      return kReasonConnectFailed + detail;
+      return with(Kind::ConnectFailed);
     case CURLE_OPERATION_TIMEDOUT:
-      if (detail.find("too slow") != std::string::npos) return kReasonTimeout;
-      return connected ? kReasonTimeout : kReasonConnectTimeout;
+      return bare(connected ? Kind::Timeout : Kind::ConnectTimeout);
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
-      return kReasonConnectionBroken + detail;
+      return with(Kind::ConnectionBroken);
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
     case CURLE_BAD_CONTENT_ENCODING:
-      return kReasonBadReply + detail;
+      return with(Kind::BadReply);
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -141,15 +145,15 @@ std::string ReasonFor(CURLcode code, const char* errorText, bool connected) {
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_USE_SSL_FAILED:
-      return kReasonTls + detail;
+      return with(Kind::Tls);
     case CURLE_FILESIZE_EXCEEDED:
-      return kReasonTooLarge;
+      return bare(Kind::TooLarge);
     case CURLE_TOO_MANY_REDIRECTS:
-      return kReasonTooManyRedirects;
+      return bare(Kind::TooManyRedirects);
     case CURLE_ABORTED_BY_CALLBACK:
-      return kReasonCancelled;
+      return bare(Kind::Cancelled);
     default:
-      return kReasonOther + detail;
+      return with(Kind::Other);
   }
 }
 
@@ -358,19 +362,20 @@ int CurlFetcher::PerformTransfer() {
 }
 
 FetchResult CurlFetcher::Fetch(const std::string& address) {
+  using Kind = FetchError::Kind;
   FetchResult result;
   if (cancelled_.load()) {
-    result.reason = kReasonCancelled;
+    result.error.kind = Kind::Cancelled;
     return result;
   }
   const std::string url = CheckedAddress(address);
   if (url.empty()) {
-    result.reason = kReasonInvalidAddress;
+    result.error.kind = Kind::InvalidAddress;
     return result;
   }
   const std::string host = AsciiLower(SplitAddress(url).hostName);
-  if (auto reason = options_.unresolvedHosts->ReasonFor(host)) {
-    result.reason = std::move(*reason);
+  if (auto error = options_.unresolvedHosts->ErrorFor(host)) {
+    result.error = std::move(*error);
     return result;
   }
   ApplyPendingCookies();
@@ -401,24 +406,24 @@ FetchResult CurlFetcher::Fetch(const std::string& address) {
   if (code != CURLE_OK) {
     // Nothing usable arrived; a partial body is dropped: nothing is written for it.
     if (transfer.tooLarge) {
-      result.reason = kReasonTooLarge;
+      result.error.kind = Kind::TooLarge;
     } else if (transfer.outOfMemory) {
-      result.reason = kReasonOutOfMemory;
+      result.error.kind = Kind::OutOfMemory;
     } else if (transfer.callbackFailed) {
-      result.reason = kReasonOther + std::string("无法保存收到的数据");
+      result.error = {Kind::Other, 0, "无法保存收到的数据"};
     } else if (cancelled_.load() && code == CURLE_ABORTED_BY_CALLBACK) {
-      result.reason = kReasonCancelled;
+      result.error.kind = Kind::Cancelled;
     } else {
-      result.reason = ReasonFor(code, errorText, connectTime > 0);
+      result.error = ErrorFor(code, errorText, connectTime > 0, status != 0);
       // The name of the address's own host (not of a redirect's) is known not to be found.
       if (code == CURLE_COULDNT_RESOLVE_HOST && redirects == 0)
-        options_.unresolvedHosts->Remember(host, result.reason);
+        options_.unresolvedHosts->Remember(host, result.error);
     }
     return result;
   }
   result.body = std::move(transfer.body);
   if (status >= 400) {
-    result.reason = "HTTP " + std::to_string(status);
+    result.error = {Kind::HttpStatus, static_cast<int>(status), {}};
     return result;
   }
   result.ok = true;

@@ -15,26 +15,26 @@
 //
 // FetchResult.ok is false when nothing could be fetched or the final status is >= 400. The body
 // is the whole body of the final response, also for a status >= 400 (the server's error page);
-// it is "" when the transfer itself failed (a partial body is dropped). FetchResult.reason is ""
-// when ok, else one of these short texts (UTF-8), shown in parentheses after the status line:
+// it is "" when the transfer itself failed (a partial body is dropped). FetchResult.error says
+// why it failed (its words come from FetchErrorText):
 //
-//   "HTTP 404"                  the final status, for any status >= 400
-//   "地址无效"                  empty or malformed address, or a scheme other than http/https
-//   "连接失败：<curl text>"      host not found, connection refused, other connection errors
-//   "连接超时"                  no connection within the connect timeout
-//   "超时"                      connected, but fewer than 1 byte/s arrived for the low-speed time
-//   "连接中断：<curl text>"      the server reset or closed the connection early (including a
-//                               body shorter than its Content-Length), or sent nothing
-//   "服务器应答无效：<curl text>" not an HTTP response (for example HTTP/0.9 or garbage)
-//   "TLS 失败：<curl text>"      TLS handshake or certificate verification failed
-//   "文件超过大小上限"            the body is larger than the cap (with or without Content-Length)
-//   "重定向次数过多"              more than 10 redirects (a redirect loop)
-//   "不支持的协议：<curl text>"   a redirect to a scheme other than http/https
-//   "内存不足"                  the body could not be kept (an allocation failed)
-//   "已取消"                    RequestCancel() was called
-//   "下载失败：<curl text>"      any other libcurl error
+//   HttpStatus           the final status, for any status >= 400
+//   InvalidAddress       empty or malformed address, or a scheme other than http/https
+//   ConnectFailed        host not found, connection refused, other connection errors
+//   ConnectTimeout       no connection within the connect timeout
+//   Timeout              connected, but fewer than 1 byte/s arrived for the low-speed time
+//   ConnectionBroken     the server reset or closed the connection early (including a body
+//                        shorter than its Content-Length), or sent nothing
+//   BadReply             not an HTTP response (for example HTTP/0.9 or garbage)
+//   Tls                  TLS handshake or certificate verification failed
+//   TooLarge             the body is larger than the cap (with or without Content-Length)
+//   TooManyRedirects     more than 10 redirects (a redirect loop)
+//   UnsupportedProtocol  a redirect to a scheme other than http/https
+//   OutOfMemory          the body could not be kept (an allocation failed)
+//   Cancelled            RequestCancel() was called
+//   Other                any other libcurl error
 //
-// <curl text> is libcurl's own (English) error message for the transfer.
+// The detail is libcurl's own (English) error message for the transfer, where the words show it.
 //
 // Threads: a CurlFetcher may be used by one thread at a time; AddCookie and RequestCancel may be
 // called from any thread, and RequestCancel ends a running transfer at once (the transfer runs on
@@ -58,22 +58,6 @@
 namespace zandrel {
 
 inline constexpr const char* kHttpUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
-
-// Reasons of failed fetches (see the table above). Prefixed reasons carry libcurl's text after
-// the full-width colon.
-inline constexpr const char* kReasonInvalidAddress = "地址无效";
-inline constexpr const char* kReasonConnectFailed = "连接失败：";
-inline constexpr const char* kReasonConnectTimeout = "连接超时";
-inline constexpr const char* kReasonTimeout = "超时";
-inline constexpr const char* kReasonConnectionBroken = "连接中断：";
-inline constexpr const char* kReasonBadReply = "服务器应答无效：";
-inline constexpr const char* kReasonTls = "TLS 失败：";
-inline constexpr const char* kReasonTooLarge = "文件超过大小上限";
-inline constexpr const char* kReasonTooManyRedirects = "重定向次数过多";
-inline constexpr const char* kReasonUnsupportedProtocol = "不支持的协议：";
-inline constexpr const char* kReasonOutOfMemory = "内存不足";
-inline constexpr const char* kReasonCancelled = "已取消";
-inline constexpr const char* kReasonOther = "下载失败：";
 
 // One cookie as the login window's browser holds it.
 struct HttpCookie {
@@ -108,7 +92,7 @@ struct CurlFetcherOptions {
   std::uint64_t maxBodyBytes = std::uint64_t{256} * 1024 * 1024;
   long maxRedirects = 10;
   // Called before a body grows to the given number of bytes. It may throw std::bad_alloc, as a
-  // failed allocation of the body would: the transfer then fails with "内存不足" (tests make one
+  // failed allocation of the body would: the transfer then fails as OutOfMemory (tests make one
   // body fail this way).
   std::function<void(std::uint64_t)> beforeBodyGrows;
   // The hosts of the run that could not be looked up, shared by its fetchers; a fetcher makes its
@@ -150,7 +134,7 @@ class CurlFetcher : public Fetcher {
   // header line. Returns false for an empty line or one that holds CR, LF or NUL.
   bool AddCookieLine(std::string_view line);
 
-  // Makes the running fetch (if any) end at once and every later one fail, with "已取消". Any
+  // Makes the running fetch (if any) end at once and every later one fail, as Cancelled. Any
   // thread.
   void RequestCancel();
   void Cancel() override { RequestCancel(); }

@@ -28,12 +28,12 @@ FetchResult FetchWithoutThrowing(CurlFetcher& fetcher, const std::string& addres
   try {
     return fetcher.Fetch(address);
   } catch (const std::bad_alloc&) {
-    failed.reason = kReasonOutOfMemory;  // short enough to need no allocation
+    failed.error.kind = FetchError::Kind::OutOfMemory;  // needs no allocation
   } catch (...) {
     try {
-      failed.reason = std::string(kReasonOther) + "内部错误";
+      failed.error = {FetchError::Kind::Other, 0, "内部错误"};
     } catch (...) {
-      failed.reason = kReasonOutOfMemory;
+      failed.error = {FetchError::Kind::OutOfMemory, 0, {}};
     }
   }
   return failed;
@@ -166,12 +166,12 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
   std::unique_lock<std::mutex> lock(mutex_);
   FetchResult result;
   if (stopping_) {
-    result.reason = kReasonCancelled;
+    result.error.kind = FetchError::Kind::Cancelled;
     return result;
   }
   Entry& entry = EntryFor(address);
   if (cancelled_ && entry.state != State::Done) {
-    result.reason = kReasonCancelled;
+    result.error.kind = FetchError::Kind::Cancelled;
     return result;
   }
   ++entry.waiters;
@@ -190,7 +190,7 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
   });
   --entry.waiters;
   if (entry.state != State::Done) {
-    result.reason = kReasonCancelled;
+    result.error.kind = FetchError::Kind::Cancelled;
     return result;
   }
   if (entry.waiters > 0) {
@@ -198,7 +198,7 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
       result = *entry.result;  // another Fetch of the same address waits too
     } catch (const std::bad_alloc&) {
       result = FetchResult();
-      result.reason = kReasonOutOfMemory;
+      result.error.kind = FetchError::Kind::OutOfMemory;
     }
   } else {
     heldBytes_ -= entry.result->body.size();
@@ -231,7 +231,7 @@ void ParallelFetcher::WorkerLoop(CurlFetcher& fetcher) {
       ++runningPerHost_[host];
       started = true;
     } catch (const std::bad_alloc&) {
-      result.reason = kReasonOutOfMemory;  // no room even to count it: it fails
+      result.error.kind = FetchError::Kind::OutOfMemory;  // no room even to count it: it fails
     }
     if (started) {
       entry.state = State::Running;

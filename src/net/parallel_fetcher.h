@@ -72,7 +72,7 @@ class ParallelFetcher : public Fetcher {
   bool AddCookieLine(std::string_view line);
 
   // Any thread: drops the queue, makes the running transfers end soon and every later Fetch
-  // fail at once, all with "已取消". Results already held are still handed out.
+  // fail at once, all as Cancelled. Results already held are still handed out.
   void RequestCancel();
   void Cancel() override { RequestCancel(); }
 

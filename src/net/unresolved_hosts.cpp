@@ -2,16 +2,16 @@
 
 namespace zandrel {
 
-std::optional<std::string> UnresolvedHosts::ReasonFor(const std::string& host) const {
+std::optional<FetchError> UnresolvedHosts::ErrorFor(const std::string& host) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = reasons_.find(host);
-  if (found == reasons_.end()) return std::nullopt;
+  const auto found = errors_.find(host);
+  if (found == errors_.end()) return std::nullopt;
   return found->second;
 }
 
-void UnresolvedHosts::Remember(const std::string& host, const std::string& reason) {
+void UnresolvedHosts::Remember(const std::string& host, const FetchError& error) {
   std::lock_guard<std::mutex> lock(mutex_);
-  reasons_.emplace(host, reason);
+  errors_.emplace(host, error);
 }
 
 }  // namespace zandrel

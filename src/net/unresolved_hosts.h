@@ -8,18 +8,20 @@
 #include <string>
 #include <unordered_map>
 
+#include "run/fetch_error.h"
+
 namespace zandrel {
 
 class UnresolvedHosts {
  public:
   // Why the host (a lower-case host name) could not be looked up; nullopt when it was not tried
   // or was found.
-  std::optional<std::string> ReasonFor(const std::string& host) const;
-  void Remember(const std::string& host, const std::string& reason);
+  std::optional<FetchError> ErrorFor(const std::string& host) const;
+  void Remember(const std::string& host, const FetchError& error);
 
  private:
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::string> reasons_;
+  std::unordered_map<std::string, FetchError> errors_;
 };
 
 }  // namespace zandrel

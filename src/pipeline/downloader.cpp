@@ -30,21 +30,22 @@ std::uint64_t CheckOf(const std::string& path) {
 }  // namespace
 
 void RecordDownload(RunState& state, const std::string& address, const std::string& diskPath,
-                    std::string_view bytes, const std::string& failure) {
+                    std::string_view bytes, const std::optional<FetchError>& failure) {
   DownloadRecord& record = state.downloads[RequestAddressOf(address).Text()];
-  record.ok = failure.empty();
-  record.reason = failure;
+  record.ok = !failure;
+  record.error = failure.value_or(FetchError{});
   record.diskPath = record.ok ? diskPath : std::string();
   record.size = record.ok ? bytes.size() : 0;
   record.check = record.ok ? CheckOf(diskPath) : 0;
 }
 
-bool Downloader::Reuse(const std::string& key, std::string& bytes, std::string& failure) const {
+bool Downloader::Reuse(const std::string& key, std::string& bytes,
+                       std::optional<FetchError>& failure) const {
   const auto it = run_.state.downloads.find(key);
   if (it == run_.state.downloads.end()) return false;
   const DownloadRecord& record = it->second;
   if (!record.ok) {
-    failure = record.reason;
+    failure = record.error;
     return true;
   }
   if (const auto original = originals_.find(key); original != originals_.end()) {
@@ -60,20 +61,21 @@ bool Downloader::Reuse(const std::string& key, std::string& bytes, std::string& 
 
 namespace {
 
-// Fetches and saves one file within the run's limits; "" when it was saved, else the reason.
-std::string FetchAndSave(RunContext& run, const std::string& address, const std::string& diskPath,
-                         FetchResult& fetched) {
+// Fetches and saves one file within the run's limits; nullopt when it was saved, else why not.
+std::optional<FetchError> FetchAndSave(RunContext& run, const std::string& address,
+                                       const std::string& diskPath, FetchResult& fetched) {
   const GrabJob& job = run.job;
   RunState& state = run.state;
-  if (state.filesWritten >= job.maxFiles) return FileLimitReason(job.maxFiles);
+  if (state.filesWritten >= job.maxFiles)
+    return FetchError{FetchError::Kind::OverRunLimit, 0, FileLimitReason(job.maxFiles)};
   fetched = run.fetcher.Fetch(address);
-  if (!fetched.ok) return fetched.reason;
+  if (!fetched.ok) return fetched.error;
   if (fetched.body.size() > job.maxBytes - std::min(state.bytesWritten, job.maxBytes)) {
     fetched.body = std::string();
-    return ByteLimitReason(job.maxBytes);
+    return FetchError{FetchError::Kind::OverRunLimit, 0, ByteLimitReason(job.maxBytes)};
   }
   std::string failure = WriteWholeFile(diskPath, fetched.body, job.saveFolder);
-  if (!failure.empty()) return failure;
+  if (!failure.empty()) return FetchError{FetchError::Kind::WriteFailed, 0, std::move(failure)};
   ++state.filesWritten;
   state.bytesWritten += fetched.body.size();
   return {};
@@ -93,7 +95,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   if (run_.job.stopRequested.load()) return skipped();
 
   std::string body;
-  std::string failure;
+  std::optional<FetchError> failure;
   std::string local;
   try {
     local = LocalPath(address, run_.job, run_.state);
@@ -103,8 +105,11 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
       const DownloadRecord& record = run_.state.downloads.at(key);
       // The address's file is already saved (and may have been rewritten since, as a script's
       // is): it is written only where it is not.
-      if (failure.empty() && result.diskPath != record.diskPath)
-        failure = WriteWholeFile(result.diskPath, body, run_.job.saveFolder);
+      if (!failure && result.diskPath != record.diskPath) {
+        std::string written = WriteWholeFile(result.diskPath, body, run_.job.saveFolder);
+        if (!written.empty())
+          failure = FetchError{FetchError::Kind::WriteFailed, 0, std::move(written)};
+      }
     } else {
       FetchResult fetched;
       failure = FetchAndSave(run_, address, result.diskPath, fetched);
@@ -114,18 +119,18 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     }
   } catch (const std::bad_alloc&) {
     body = std::string();
-    failure = "内存不足";
+    failure = FetchError{FetchError::Kind::OutOfMemory, 0, {}};
   } catch (const std::exception& error) {
     body = std::string();
-    failure = std::string("下载失败：") + error.what();
+    failure = FetchError{FetchError::Kind::Other, 0, error.what()};
   }
-  if (!failure.empty() && run_.job.stopRequested.load()) return skipped();  // cut off by the stop
+  if (failure && run_.job.stopRequested.load()) return skipped();  // cut off by the stop
 
   std::string line(prefix);
   line += ForDisplay(run_.state, address);
   line += separator;
-  if (!failure.empty()) {
-    line += "下载失败！（" + failure + "）";
+  if (failure) {
+    line += "下载失败！（" + FetchErrorText(*failure) + "）";
     run_.status.AppendLine(line);
     if (!run_.state.savedDownloads.count(address)) run_.state.failedDownloads.insert(address);
     return result;

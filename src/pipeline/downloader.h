@@ -7,6 +7,7 @@
 // again with the same reason.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,7 +52,7 @@ class Downloader {
  private:
   // For an address requested before in the run: its bytes (or why it failed); false when it was
   // not, or when its saved file no longer holds them.
-  bool Reuse(const std::string& key, std::string& bytes, std::string& failure) const;
+  bool Reuse(const std::string& key, std::string& bytes, std::optional<FetchError>& failure) const;
 
   RunContext& run_;
   std::unordered_map<std::string, std::string> originals_;
@@ -60,6 +61,6 @@ class Downloader {
 // Enters an address saved at `diskPath` with `bytes` (or failed for `failure`) in the run's
 // record of requests.
 void RecordDownload(RunState& state, const std::string& address, const std::string& diskPath,
-                    std::string_view bytes, const std::string& failure);
+                    std::string_view bytes, const std::optional<FetchError>& failure);
 
 }  // namespace zandrel

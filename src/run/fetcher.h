@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "run/fetch_error.h"
+
 namespace zandrel {
 
 struct FetchResult {
-  bool ok = false;     // a body arrived and the final status is below 400
-  std::string body;    // the response body as received (also for a failed status)
-  std::string reason;  // why it failed, for the status line ("HTTP 404", "连接失败", ...)
+  bool ok = false;   // a body arrived and the final status is below 400
+  std::string body;  // the response body as received (also for a failed status)
+  FetchError error;  // why it failed, when not ok (FetchErrorText puts it into words)
 };
 
 class Fetcher {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "run/fetch_error.h"
 #include "run/seen_matches.h"
 #include "text/text.h"
 #include "text/walk_stats.h"
@@ -20,7 +21,7 @@ using ResourceList = std::vector<std::string>;
 struct DownloadRecord {
   bool ok = false;
   std::string diskPath;     // where its bytes were saved
-  std::string reason;       // why it failed
+  FetchError error;         // why it failed
   std::uint64_t size = 0;   // the saved bytes, to tell that the file still holds them
   std::uint64_t check = 0;  // and the file's inode and time of writing
 };

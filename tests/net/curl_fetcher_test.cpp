@@ -9,6 +9,7 @@
 #include <string>
 
 #include "net/parallel_fetcher.h"
+#include "support/fetch_text.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
 #include "support/temp_dir.h"
@@ -18,6 +19,7 @@ namespace {
 
 using testing::RecordedRequest;
 using testing::TestServer;
+using testing::Why;
 
 std::string AllBytes() {
   std::string bytes;
@@ -38,9 +40,9 @@ TEST(CurlFetcherTest, SendsHttp10GetWithTheOriginalHeaders) {
 
   const FetchResult result = fetcher.Fetch(server.Url("/page.html?x=1&y=2"));
 
-  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_TRUE(result.ok) << Why(result);
   EXPECT_EQ(result.body, "<html></html>");
-  EXPECT_EQ(result.reason, "");
+  EXPECT_EQ(Why(result), "");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   const RecordedRequest& request = requests[0];
@@ -64,7 +66,7 @@ TEST(CurlFetcherTest, ReturnsEveryByteIncludingZeroAndHighBytes) {
 
   const FetchResult result = fetcher.Fetch(server.Url("/blob.bin"));
 
-  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_TRUE(result.ok) << Why(result);
   EXPECT_EQ(result.body.size(), bytes.size());
   EXPECT_EQ(result.body, bytes);
 }
@@ -76,7 +78,7 @@ TEST(CurlFetcherTest, EmptyBodyIsASuccess) {
 
   const FetchResult result = fetcher.Fetch(server.Url("/empty.css"));
 
-  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_TRUE(result.ok) << Why(result);
   EXPECT_EQ(result.body, "");
 }
 
@@ -100,7 +102,7 @@ TEST(CurlFetcherTest, FailedStatusesKeepTheErrorPage) {
   for (const auto& c : cases) {
     const FetchResult result = fetcher.Fetch(server.Url(c.path));
     EXPECT_FALSE(result.ok) << c.path;
-    EXPECT_EQ(result.reason, c.reason) << c.path;
+    EXPECT_EQ(Why(result), c.reason) << c.path;
     if (c.body) {
       EXPECT_EQ(result.body, *c.body) << c.path;
     }
@@ -114,7 +116,7 @@ TEST(CurlFetcherTest, AHostThatCouldNotBeLookedUpFailsAtOnce) {
   TestServer server;
   server.Serve("/a.gif", "GIF");
   auto unresolved = std::make_shared<UnresolvedHosts>();
-  unresolved->Remember("127.0.0.1", "连接失败：Could not resolve host");
+  unresolved->Remember("127.0.0.1", {FetchError::Kind::ConnectFailed, 0, "Could not resolve host"});
   CurlFetcherOptions options;
   options.unresolvedHosts = unresolved;
 
@@ -123,13 +125,13 @@ TEST(CurlFetcherTest, AHostThatCouldNotBeLookedUpFailsAtOnce) {
   for (Fetcher* fetcher : std::initializer_list<Fetcher*>{&one, &several}) {
     const FetchResult result = fetcher->Fetch(server.Url("/a.gif"));
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.reason, "连接失败：Could not resolve host");
+    EXPECT_EQ(Why(result), "连接失败：Could not resolve host");
   }
   EXPECT_TRUE(server.Requests().empty());
 
   // Other hosts, and fetchers of another run, are not affected.
   EXPECT_TRUE(CurlFetcher(CurlFetcherOptions{}).Fetch(server.Url("/a.gif")).ok);
-  EXPECT_EQ(unresolved->ReasonFor("localhost"), std::nullopt);
+  EXPECT_EQ(unresolved->ErrorFor("localhost"), std::nullopt);
 }
 
 TEST(CurlFetcherTest, UnreachablePortIsAConnectionFailure) {
@@ -140,7 +142,7 @@ TEST(CurlFetcherTest, UnreachablePortIsAConnectionFailure) {
       fetcher.Fetch("http://127.0.0.1:" + std::to_string(port) + "/index.html");
 
   EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(StartsWith(result.reason, "连接失败：")) << result.reason;
+  EXPECT_TRUE(StartsWith(Why(result), "连接失败：")) << Why(result);
   EXPECT_EQ(result.body, "");
 }
 
@@ -151,7 +153,7 @@ TEST(CurlFetcherTest, PercentEncodesSpaceAndHighBytesInThePath) {
 
   const FetchResult result = fetcher.Fetch(server.Url("/my files/\xE4\xB8\xAD\xB0\xA1.css"));
 
-  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_TRUE(result.ok) << Why(result);
   EXPECT_EQ(result.body, "body{}");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -190,7 +192,7 @@ TEST(CurlFetcherTest, ResolvesDotSegmentsBeforeSending) {
 
   const FetchResult result = fetcher.Fetch(server.Url("/css/img/../b.css"));
 
-  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_TRUE(result.ok) << Why(result);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/css/b.css");
@@ -205,7 +207,7 @@ TEST(CurlFetcherTest, FollowsRedirects) {
 
   const FetchResult result = fetcher.Fetch(server.Url("/old.css"));
 
-  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_TRUE(result.ok) << Why(result);
   EXPECT_EQ(result.body, "final");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -222,7 +224,7 @@ TEST(CurlFetcherTest, RedirectToAnotherSchemeIsRefused) {
   const FetchResult result = fetcher.Fetch(server.Url("/a.gif"));
 
   EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(StartsWith(result.reason, "不支持的协议：")) << result.reason;
+  EXPECT_TRUE(StartsWith(Why(result), "不支持的协议：")) << Why(result);
   EXPECT_EQ(result.body, "");
 }
 
@@ -257,7 +259,7 @@ TEST(CurlFetcherTest, MissingCookieFileSendsNoCookie) {
   const FetchResult result = fetcher.Fetch(server.Url("/index.html"));
 
   EXPECT_FALSE(server.Requests().at(0).HasHeader("Cookie"));
-  EXPECT_EQ(result.reason, "HTTP 404");
+  EXPECT_EQ(Why(result), "HTTP 404");
 }
 
 TEST(CurlFetcherTest, SendsAddedCookies) {
@@ -328,7 +330,7 @@ TEST(CurlFetcherTest, MalformedAddressesAreInvalid) {
         "file:///etc/passwd", "http://bad host/x"}) {
     const FetchResult result = fetcher.Fetch(address);
     EXPECT_FALSE(result.ok) << address;
-    EXPECT_EQ(result.reason, "地址无效") << address;
+    EXPECT_EQ(Why(result), "地址无效") << address;
   }
 }
 
@@ -341,7 +343,7 @@ TEST(CurlFetcherTest, OneFetcherServesManyRequests) {
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(fetcher.Fetch(server.Url("/a")).body, "A");
     const FetchResult b = fetcher.Fetch(server.Url("/b"));
-    EXPECT_EQ(b.reason, "HTTP 403");
+    EXPECT_EQ(Why(b), "HTTP 403");
     EXPECT_EQ(b.body, "B");
   }
   EXPECT_EQ(server.CountOf("/a"), 5u);
@@ -358,8 +360,8 @@ TEST(CurlFetcherTest, ServerServesAFolder) {
 
   EXPECT_EQ(fetcher.Fetch(server.Url("/")).body, "<p>home</p>");
   EXPECT_EQ(fetcher.Fetch(server.Url("/css/a b.css")).body, "p{}");
-  EXPECT_EQ(fetcher.Fetch(server.Url("/css/missing.css")).reason, "HTTP 404");
-  EXPECT_EQ(fetcher.Fetch(server.Url("/css/%2E%2E/index.html")).reason, "HTTP 404");
+  EXPECT_EQ(Why(fetcher.Fetch(server.Url("/css/missing.css"))), "HTTP 404");
+  EXPECT_EQ(Why(fetcher.Fetch(server.Url("/css/%2E%2E/index.html"))), "HTTP 404");
 }
 
 TEST(CurlFetcherTest, ServerAppliesHandlersAndDelay) {
@@ -384,7 +386,7 @@ TEST(CurlFetcherTest, CancelledFetcherFetchesNothing) {
   const FetchResult result = fetcher.Fetch(server.Url("/a"));
 
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "已取消");
+  EXPECT_EQ(Why(result), "已取消");
   EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -405,10 +407,10 @@ TEST(CurlFetcherTest, AllocationFailureOfABodyIsAFailure) {
 
     const FetchResult big = fetcher.Fetch(server.Url("/big.bin"));
     EXPECT_FALSE(big.ok);
-    EXPECT_EQ(big.reason, badAlloc ? "内存不足" : "下载失败：无法保存收到的数据");
+    EXPECT_EQ(Why(big), badAlloc ? "内存不足" : "下载失败：无法保存收到的数据");
     EXPECT_TRUE(big.body.empty());
     const FetchResult small = fetcher.Fetch(server.Url("/small.bin"));
-    EXPECT_TRUE(small.ok) << small.reason;
+    EXPECT_TRUE(small.ok) << Why(small);
     EXPECT_EQ(small.body, std::string(100, 's'));
   }
 }

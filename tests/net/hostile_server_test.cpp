@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "net/curl_fetcher.h"
+#include "support/fetch_text.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 using testing::RawConnection;
 using testing::RawServer;
+using testing::Why;
 
 constexpr std::uint64_t kTestCap = 1000;
 
@@ -155,11 +157,11 @@ TEST_P(HostileServerCase, FailsWithItsReasonAndNoBody) {
 
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.body, "");
-  EXPECT_FALSE(result.reason.empty());
+  EXPECT_FALSE(Why(result).empty());
   if (hostile.prefixOnly) {
-    EXPECT_TRUE(StartsWith(result.reason, hostile.reason)) << result.reason;
+    EXPECT_TRUE(StartsWith(Why(result), hostile.reason)) << Why(result);
   } else {
-    EXPECT_EQ(result.reason, hostile.reason);
+    EXPECT_EQ(Why(result), hostile.reason);
   }
 }
 
@@ -179,7 +181,7 @@ TEST(HostileServerTest, SlowAnswerWithinTheLimitsSucceeds) {
 
   const FetchResult result = fetcher.Fetch(server.Url("/slow.js"));
 
-  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_TRUE(result.ok) << Why(result);
   EXPECT_EQ(result.body, "slow");
 }
 
@@ -195,7 +197,7 @@ TEST(HostileServerTest, PlainHttpOnAnHttpsAddressIsATlsFailure) {
       fetcher.Fetch("https://127.0.0.1:" + std::to_string(server.port()) + "/x.css");
 
   EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(StartsWith(result.reason, "TLS 失败：")) << result.reason;
+  EXPECT_TRUE(StartsWith(Why(result), "TLS 失败：")) << Why(result);
 }
 
 TEST(HostileServerTest, RedirectLoopFails) {
@@ -207,7 +209,7 @@ TEST(HostileServerTest, RedirectLoopFails) {
   const FetchResult result = fetcher.Fetch(server.Url("/a"));
 
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.reason, "重定向次数过多");
+  EXPECT_EQ(Why(result), "重定向次数过多");
   EXPECT_EQ(server.Requests().size(), 11u);  // the first request and 10 redirects followed
 }
 
@@ -221,7 +223,7 @@ TEST(HostileServerTest, BodyExactlyAtTheCapIsAccepted) {
 
   const FetchResult result = fetcher.Fetch(server.Url("/full.gif"));
 
-  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_TRUE(result.ok) << Why(result);
   EXPECT_EQ(result.body.size(), kTestCap);
 }
 
@@ -253,7 +255,7 @@ TEST(HostileServerTest, CancelEndsAStalledOrDrippingTransferAtOnce) {
     canceller.join();
 
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.reason, "已取消");
+    EXPECT_EQ(Why(result), "已取消");
     EXPECT_TRUE(result.body.empty());
     // Without waking the transfer, it would end only at libcurl's next look (up to a second) or,
     // with the low-speed limit, after a minute.
@@ -302,7 +304,7 @@ TEST(HostileServerTest, ConnectionNeverAcceptedTimesOut) {
   EXPECT_FALSE(result.ok);
   // Dropped SYNs: the connect timeout; should the system answer the attempt after all, the
   // server never speaks and the low-speed limit ends it.
-  EXPECT_TRUE(result.reason == "连接超时" || result.reason == "超时") << result.reason;
+  EXPECT_TRUE(Why(result) == "连接超时" || Why(result) == "超时") << Why(result);
 }
 
 }  // namespace

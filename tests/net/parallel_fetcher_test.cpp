@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fetch_text.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
 
@@ -23,6 +24,7 @@ namespace {
 using testing::RawConnection;
 using testing::RawServer;
 using testing::TestServer;
+using testing::Why;
 
 // A site of `count` files with distinct binary bodies (and one 404 among them).
 std::vector<std::string> ServeSite(TestServer& server, int count) {
@@ -58,11 +60,11 @@ TEST(ParallelFetcherTest, PrefetchedInOrderGivesTheSameBytesAsOneAtATime) {
   for (size_t i = 0; i < addresses.size(); ++i) {
     const FetchResult result = fetcher.Fetch(addresses[i]);
     EXPECT_EQ(result.ok, expected[i].ok) << addresses[i];
-    EXPECT_EQ(result.reason, expected[i].reason) << addresses[i];
+    EXPECT_EQ(Why(result), Why(expected[i])) << addresses[i];
     EXPECT_TRUE(result.body == expected[i].body) << addresses[i] << ": " << result.body.size()
                                                  << " bytes, expected " << expected[i].body.size();
   }
-  EXPECT_EQ(expected[7].reason, "HTTP 404");
+  EXPECT_EQ(Why(expected[7]), "HTTP 404");
 }
 
 TEST(ParallelFetcherTest, NoAddressIsFetchedTwice) {
@@ -99,7 +101,7 @@ TEST(ParallelFetcherTest, FetchWithoutPrefetchFetchesNow) {
 
   const FetchResult result = fetcher.Fetch(server.Url("/a.css"));
 
-  EXPECT_TRUE(result.ok) << result.reason;
+  EXPECT_TRUE(result.ok) << Why(result);
   EXPECT_EQ(result.body, "A");
   EXPECT_EQ(server.CountOf("/a.css"), 1u);
   // Nothing is kept once taken: asking again is a new request.
@@ -117,7 +119,7 @@ TEST(ParallelFetcherTest, FetchOfAnAddressFarBackInTheQueueGoesFirst) {
   fetcher.Prefetch(site);
   const FetchResult last = fetcher.Fetch(site.back());
 
-  EXPECT_TRUE(last.ok) << last.reason;
+  EXPECT_TRUE(last.ok) << Why(last);
   // Started ahead of the queue: the two transfers already running, then this one.
   EXPECT_LE(server.Requests().size(), 4u);
 }
@@ -172,7 +174,7 @@ TEST(ParallelFetcherTest, OneJobIsOneAtATimeWithoutPrefetching) {
     const FetchResult expected = plain.Fetch(address);
     const FetchResult result = fetcher.Fetch(address);
     EXPECT_EQ(result.ok, expected.ok);
-    EXPECT_EQ(result.reason, expected.reason);
+    EXPECT_EQ(Why(result), Why(expected));
     EXPECT_EQ(result.body, expected.body);
   }
   EXPECT_EQ(server.Requests().size(), 2 * site.size());  // every Fetch is a request
@@ -246,9 +248,9 @@ TEST(ParallelFetcherTest, RequestCancelEndsWaitingAndLaterFetches) {
   const FetchResult waited = fetcher.Fetch(addresses[5]);
   canceller.join();
 
-  EXPECT_EQ(waited.reason, "已取消");
-  EXPECT_EQ(fetcher.Fetch(addresses[9]).reason, "已取消");
-  EXPECT_EQ(fetcher.Fetch(server.Url("/new")).reason, "已取消");
+  EXPECT_EQ(Why(waited), "已取消");
+  EXPECT_EQ(Why(fetcher.Fetch(addresses[9])), "已取消");
+  EXPECT_EQ(Why(fetcher.Fetch(server.Url("/new"))), "已取消");
   EXPECT_LE(server.ConnectionCount(), 2);
 }
 
@@ -260,9 +262,9 @@ TEST(ParallelFetcherTest, FailuresAreResultsToo) {
 
   const FetchResult failed = fetcher.Fetch(unreachable);
   EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.reason.rfind("连接失败：", 0), 0u) << failed.reason;
-  EXPECT_EQ(fetcher.Fetch("").reason, "地址无效");
-  EXPECT_EQ(fetcher.Fetch("ftp://127.0.0.1/y").reason, "地址无效");
+  EXPECT_EQ(Why(failed).rfind("连接失败：", 0), 0u) << Why(failed);
+  EXPECT_EQ(Why(fetcher.Fetch("")), "地址无效");
+  EXPECT_EQ(Why(fetcher.Fetch("ftp://127.0.0.1/y")), "地址无效");
 }
 
 TEST(ParallelFetcherTest, CookiesReachEveryWorker) {
@@ -293,7 +295,7 @@ TEST(ParallelFetcherTest, RequestKeysResolveDotSegments) {
       {"http://h/a/..", "http://h/"},
       {"http://h/a/.", "http://h/a/"},
       {"http://h/a.b/c..d/.e", "http://h/a.b/c..d/.e"},
-      {"http://h", "http://h"},
+      {"http://h", "http://h/"},
       {"http://h/a/../b.svg#c/../d", "http://h/b.svg"},
   };
   for (const auto& c : cases) EXPECT_EQ(RequestKeyOf(c.address), c.key) << c.address;
@@ -366,7 +368,7 @@ TEST(ParallelFetcherTest, AllocationFailureOfABodyIsTheFailureOfThatAddress) {
   std::vector<std::string> addresses = site;
   addresses.insert(addresses.begin() + 2, server.Url("/big.bin"));
   fetcher.Prefetch(addresses);
-  EXPECT_EQ(fetcher.Fetch(server.Url("/big.bin")).reason, "内存不足");
+  EXPECT_EQ(Why(fetcher.Fetch(server.Url("/big.bin"))), "内存不足");
   for (const auto& address : site) EXPECT_TRUE(fetcher.Fetch(address).ok) << address;
 }
 
