@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "text/block_loop_reference.h"
 #include "text/block_walk.h"
 #include "text/cut.h"
 #include "text/nested_block_walk.h"
@@ -40,7 +41,7 @@ std::string Grown(std::string_view seed, std::string_view opening, uint8_t flags
 
 void Check(const std::string& text, std::string_view opening, std::string_view closing,
            Stepping mode) {
-  const Blocks literal = TakeBlocksLiterally(text, opening, closing, mode);
+  const Blocks literal = testing::TakeBlocksLiterally(text, opening, closing, mode);
   const Blocks walked = TakeBlocks(text, opening, closing, mode);
   Require(walked.inner == literal.inner && walked.rest == literal.rest &&
               walked.unclosed == literal.unclosed,
@@ -55,7 +56,8 @@ void Check(const std::string& text, std::string_view opening, std::string_view c
   }
   TextList all, allLiterally;
   AllTextsBetween(text, opening, closing, false, false, false, all, mode);
-  AllTextsBetweenLiterally(text, opening, closing, false, false, false, allLiterally, mode);
+  testing::AllTextsBetweenLiterally(text, opening, closing, false, false, false, allLiterally,
+                                    mode);
   Require(all == allLiterally, "AllTextsBetween equals AllTextsBetweenLiterally");
 }
 
