@@ -191,27 +191,31 @@ TEST(FetchSettingsTest, ABrokenConnectionIsTriedAgain) {
 }
 
 // The headers arrive, the body never does: the file is given up after the timeout, not after the
-// server's minute.
+// server's minute, and tried again when tries allow.
 TEST(FetchSettingsTest, AServerThatStallsAfterItsHeadersIsGivenUp) {
-  RawServer server([](RawConnection& connection) {
-    connection.ReadRequestHead();
-    connection.Send("HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 100\r\n\r\n");
-    connection.Wait(std::chrono::seconds(60));
-  });
-  FetchSettings settings = Settings(1);
-  settings.timeout = std::chrono::seconds(2);
-  settings.tries = 1;
-  StopRequest stop;
-  const auto fetcher = MakeFetcher(settings, stop);
+  for (const int tries : {1, 2}) {
+    RawServer server([](RawConnection& connection) {
+      connection.ReadRequestHead();
+      connection.Send("HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 100\r\n\r\n");
+      connection.Wait(std::chrono::seconds(60));
+    });
+    FetchSettings settings = Settings(1);
+    settings.timeout = std::chrono::seconds(2);
+    settings.tries = tries;
+    settings.retryDelay = std::chrono::milliseconds(100);
+    StopRequest stop;
+    const auto fetcher = MakeFetcher(settings, stop);
 
-  const auto start = Clock::now();
-  const FetchResult result = fetcher->Fetch(server.Url("/stall.gif"));
-  const auto took = Clock::now() - start;
+    const auto start = Clock::now();
+    const FetchResult result = fetcher->Fetch(server.Url("/stall.gif"));
+    const auto took = Clock::now() - start;
 
-  EXPECT_EQ(Why(result), "超时");
-  EXPECT_EQ(result.body, "");
-  EXPECT_GE(took, std::chrono::seconds(2));
-  EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_EQ(Why(result), "超时");
+    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(server.ConnectionCount(), tries);
+    EXPECT_GE(took, tries * settings.timeout);
+    EXPECT_LT(took, tries * std::chrono::seconds(10));
+  }
 }
 
 // The proxy variables of this process for the life of the object; they are put back after.
