@@ -44,10 +44,8 @@ class Downloader {
   // download of the script gives.
   void KeepOriginal(const std::string& address, std::string bytes);
 
-  // Addresses that will be downloaded soon, in order.
+  // Addresses that will (or may) be downloaded soon, in order.
   void Prefetch(const std::vector<std::string>& addresses);
-  // Addresses that may be downloaded later.
-  void Hint(const std::vector<std::string>& addresses);
 
  private:
   // For an address requested before in the run: its bytes (or why it failed); false when it was
