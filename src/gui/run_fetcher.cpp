@@ -1,24 +1,16 @@
 #include "gui/run_fetcher.h"
 
-#include "net/curl_fetcher.h"
+#include "net/parallel_fetcher.h"
 
 namespace zandrel::gui {
 
-RunFetcher::RunFetcher(const std::vector<HttpCookie>& cookies) {
-  for (const HttpCookie& cookie : cookies) parallel_.AddCookie(cookie);
-}
-
-FetchResult RunFetcher::Fetch(const std::string& address) {
-  if (stopped_) return FetchResult{false, std::string(), {FetchError::Kind::Cancelled, 0, {}}};
-  return parallel_.Fetch(address);
-}
-
-void RunFetcher::Hint(const std::vector<std::string>& addresses) {
-  if (!stopped_) parallel_.Hint(addresses);
-}
-
-void RunFetcher::Prefetch(const std::vector<std::string>& addresses) {
-  if (!stopped_) parallel_.Prefetch(addresses);
+std::unique_ptr<Fetcher> MakeRunFetcher(const FetchSettings& settings,
+                                        const std::vector<HttpCookie>& cookies) {
+  CurlFetcherOptions http;
+  http.cookieFile = settings.cookieFile;
+  http.cookies = cookies;
+  http.lowSpeedTime = settings.timeout;
+  return std::make_unique<ParallelFetcher>(http, settings.jobs);
 }
 
 }  // namespace zandrel::gui

@@ -92,7 +92,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     if (!run_.state.savedDownloads.count(address)) run_.state.failedDownloads.insert(address);
     return result;
   };
-  if (run_.job.stopRequested.load()) return skipped();
+  if (run_.job.stop.Requested()) return skipped();
 
   std::string body;
   std::optional<FetchError> failure;
@@ -124,7 +124,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     body = std::string();
     failure = FetchError{FetchError::Kind::Other, 0, error.what()};
   }
-  if (failure && run_.job.stopRequested.load()) return skipped();  // cut off by the stop
+  if (failure && run_.job.stop.Requested()) return skipped();  // cut off by the stop
 
   std::string line(prefix);
   line += ForDisplay(run_.state, address);

@@ -1,6 +1,8 @@
 // The one stop request of a run. The runner owns it; the fetcher, the pipeline and the front
 // ends see it. Request() may be called from any thread (Stop button, SIGINT, closing the
 // window); whoever must wake at once (a transfer waiting on the network) registers a callback.
+// Once Unregister returns, the callback is not running and will not run again, so its object may
+// go; a callback must therefore not call Request or Unregister itself.
 #pragma once
 
 #include <atomic>
@@ -21,6 +23,7 @@ class StopRequest {
 
   // Any thread, any number of times: the first call runs every registered callback once.
   void Request() {
+    std::lock_guard<std::mutex> calling(callMutex_);
     std::map<std::uint64_t, Callback> callbacks;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -49,14 +52,17 @@ class StopRequest {
     if (now) callback();
     return id;
   }
+  // Waits for a Request that is running callbacks on another thread.
   void Unregister(std::uint64_t id) {
+    std::lock_guard<std::mutex> calling(callMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
     callbacks_.erase(id);
   }
 
  private:
   std::atomic<bool> requested_{false};
-  std::mutex mutex_;
+  std::mutex callMutex_;  // held while Request runs the callbacks
+  std::mutex mutex_;      // guards callbacks_ and nextId_
   std::uint64_t nextId_ = 0;
   std::map<std::uint64_t, Callback> callbacks_;
 };
