@@ -53,7 +53,7 @@ void UpdateSaveFolder(GrabJob& job) {
   job.saveFolder = TextLeft(job.pageSavePath, slash);
   if (job.layout != SaveLayout::ByFileType) return;
   MakeFolders(job.saveFolder);
-  for (const char* folder : {"css/", "images/", "js/", "swf/", "other/"}) {
+  for (const char* folder : kTypeFolders) {
     std::error_code ignored;  // an existing folder, or one that cannot be made, is passed over
     std::filesystem::create_directory(job.saveFolder + folder, ignored);
   }

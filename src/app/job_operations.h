@@ -10,6 +10,9 @@ namespace zandrel {
 
 inline constexpr const char* kEmptyAddressMessage = "请输入欲下载的网页地址！";
 
+// The folders beside the page that hold its files in the by-type layout.
+inline constexpr const char* kTypeFolders[] = {"css/", "images/", "js/", "swf/", "other/"};
+
 // Without ASCII spaces and full-width spaces at both ends.
 std::string TrimSpaces(std::string_view text);
 

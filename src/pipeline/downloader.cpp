@@ -79,7 +79,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     run_.state.ledger.MarkFailed(key, FetchError{FetchError::Kind::Cancelled, 0, {}});
     return result;
   };
-  if (run_.job.stopRequested.load()) return skipped();
+  if (run_.job.stop.Requested()) return skipped();
 
   std::string body;
   std::optional<FetchError> failure;
@@ -114,7 +114,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     body = std::string();
     failure = FetchError{FetchError::Kind::Other, 0, error.what()};
   }
-  if (failure && run_.job.stopRequested.load()) return skipped();  // cut off by the stop
+  if (failure && run_.job.stop.Requested()) return skipped();  // cut off by the stop
 
   std::string line(prefix);
   line += ForDisplay(run_.state, address);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -39,11 +40,24 @@ std::string Quote(const std::string& arg) {
   return quoted + "'";
 }
 
-CliResult RunCli(const std::vector<std::string>& args, const TempDir& dir) {
+// Where zandrel-cli runs: its current folder ("" = the test's) and its standard input ("" = none).
+struct CliPlace {
+  std::string folder;
+  std::string input;
+};
+
+CliResult RunCli(const std::vector<std::string>& args, const TempDir& dir,
+                 const CliPlace& place = {}) {
   std::string command = Quote(ZANDREL_CLI_PATH);
   for (const std::string& arg : args) command += " " + Quote(arg);
   const std::string errFile = dir.Folder() + "stderr.txt";
-  command += " 2>" + Quote(errFile) + " </dev/null";
+  std::string inputFile = "/dev/null";
+  if (!place.input.empty()) {
+    inputFile = dir.Folder() + "stdin.txt";
+    WriteFileBytes(inputFile, place.input);
+  }
+  command += " 2>" + Quote(errFile) + " <" + Quote(inputFile);
+  if (!place.folder.empty()) command = "cd " + Quote(place.folder) + " && " + command;
   CliResult result;
   FILE* pipe = popen(command.c_str(), "r");
   std::array<char, 4096> buffer;
@@ -258,6 +272,18 @@ bool Eventually(Condition condition) {
   return false;
 }
 
+// The names in a folder and below it ("css/", "css/a.css"), sorted; folders end in "/".
+std::vector<std::string> EntriesOf(const std::filesystem::path& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = entry.path().lexically_relative(root).string();
+    if (entry.is_directory()) name += "/";
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool HasTemporaryFile(const std::filesystem::path& root) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
     if (entry.path().string().ends_with(".zandrel-part")) return true;
@@ -341,6 +367,32 @@ TEST(Cli, RefusesAnEmptyAddress) {
 
 TEST(Cli, UsageErrorsAndHelp) {
   TempDir dir;
+  WriteFileBytes(dir.path() / "list.txt", "http://x/\n");
+  WriteFileBytes(dir.path() / "empty.txt", "# nothing but a comment\n\n");
+  // Each is refused with one line on standard error that names the fault, and nothing is run.
+  const std::vector<std::vector<std::string>> refused = {
+      {"--bogus", "http://x/"},
+      {"http://x/", "-o"},
+      {"--quiet=yes", "http://x/"},
+      {"--header", "no colon", "http://x/"},
+      {"--header", "Two Words: v", "http://x/"},
+      {"--header", "X-A: 1\r\nX-B: 2", "http://x/"},
+      {"-U", "agent\nX-Evil: 1", "http://x/"},
+      {"--timeout", "0", "http://x/"},
+      {"--tries", "many", "http://x/"},
+      {"-i", dir.Folder() + "missing.txt"},
+      {"-i", dir.Folder()},
+      {"-i", dir.Folder() + "empty.txt"},
+      {"-i", dir.Folder() + "list.txt", "http://x/"},
+      {"-i", dir.Folder() + "list.txt", "--source", dir.Folder() + "list.txt"},
+  };
+  for (const auto& args : refused) {
+    const CliResult result = RunCli(args, dir);
+    EXPECT_EQ(result.exitCode, 2) << args.front() << " " << args.back();
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("zandrel-cli: [^\n]+\n")))
+        << args.front() << ": " << result.err;
+    EXPECT_EQ(result.out, "");
+  }
   EXPECT_EQ(RunCli({"--layout", "sideways", "http://x/"}, dir).exitCode, 2);
   EXPECT_EQ(RunCli({"--jobs", "0", "http://x/"}, dir).exitCode, 2);
   for (const char* files : {"0", "-1", "x", "2k"})
@@ -371,7 +423,8 @@ TEST(Cli, PrintsTheStatusLinesWithLineFeedsAndCreatesTheOutputFolder) {
       << result.out;
   EXPECT_EQ(result.out.find('\r'), std::string::npos);
   EXPECT_NE(result.out.find("#运行完成！\n\n\n"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "new/deeper/css"));
+  // A page without files of its own leaves no type folder beside it.
+  EXPECT_EQ(EntriesOf(dir.path() / "new/deeper"), std::vector<std::string>{"index.html"});
   // The page was rewritten (CR LF) after it was saved.
   EXPECT_EQ(ReadFileBytes(page), "<p>hello</p>");
 }
@@ -394,6 +447,129 @@ TEST(Cli, SourceFileIsTheCapturedPage) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(ReadFileBytes(page), "<meta charset=\"gb2312\"><p>\xD6\xD0\xCE\xC4</p>");
   EXPECT_EQ(server.CountOf("/p.html"), 0u);
+}
+
+// The server's host and port as a folder name: "127.0.0.1_PORT".
+std::string HostFolderOf(const TestServer& server) {
+  std::string host = server.Url("");
+  host = host.substr(host.find("://") + 3);
+  std::replace(host.begin(), host.end(), ':', '_');
+  return host;
+}
+
+std::string RegexQuoted(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// Without -o the copy goes into a folder named after the page's host, and it holds no folder
+// without a file: no unused type folder, none whose every file failed. A page that cannot be
+// fetched leaves nothing.
+TEST(Cli, WithoutOutputTheCopyGoesIntoAFolderNamedAfterTheHost) {
+  TempDir dir;
+  TestServer server;
+  ServeSmallSite(server);
+  server.Serve("/lone.html", "<link rel=\"stylesheet\" href=\"a.css\"><img src=\"gone.png\">",
+               "text/html");
+  std::filesystem::create_directories(dir.path() / "work");
+  const CliResult result =
+      RunCli({"-m", server.Url("/lone.html")}, dir, {dir.Folder() + "work", ""});
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  const std::string host = HostFolderOf(server);
+  EXPECT_EQ(EntriesOf(dir.path() / "work"),
+            (std::vector<std::string>{host + "/", host + "/css/", host + "/css/a.css",
+                                      host + "/index.html", host + "/对应日志.txt"}));
+
+  std::filesystem::create_directories(dir.path() / "other");
+  const CliResult missing = RunCli({server.Url("/nope.html")}, dir, {dir.Folder() + "other", ""});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "other"));
+}
+
+// -i: each page of the list into a folder of its own under -o, a line per page and the total
+// on standard error, and the worst exit status of the pages.
+TEST(Cli, AListCopiesEachPageIntoItsOwnFolder) {
+  TestServer server;
+  ServeSmallSite(server);
+  const std::string host = HostFolderOf(server);
+  for (const bool fromStdin : {false, true}) {
+    SCOPED_TRACE(fromStdin ? "standard input" : "a file");
+    TempDir dir;
+    const std::string list = "# pages to copy\n\n" + server.Url("/index.html") + "\r\n  " +
+                             server.Url("/nope.html") + "\n" + server.Url("/broken.html");
+    std::string listFile = "-";
+    if (!fromStdin) {
+      listFile = dir.Folder() + "list.txt";
+      WriteFileBytes(listFile, list);
+    }
+    const CliResult result = RunCli({"-q", "-i", listFile, "--output=" + dir.Folder() + "copies"},
+                                    dir, {"", fromStdin ? list : ""});
+    EXPECT_EQ(result.exitCode, 1);
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "copies"))
+      folders.push_back(entry.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{host + "_broken.html", host + "_index.html"}));
+    EXPECT_EQ(ReadFileBytes(dir.path() / "copies" / (host + "_index.html") / "images/b.png"),
+              "PNG");
+    const std::string expected =
+        "网页 " + RegexQuoted(server.Url("/index.html")) + "：" + SummaryPattern(3, 0) + "\n" +
+        "网页 " + RegexQuoted(server.Url("/nope.html")) + "：" + SummaryPattern(0, 1) + "\n" +
+        "网页 " + RegexQuoted(server.Url("/broken.html")) + "：" + SummaryPattern(3, 1) + "\n" +
+        "合计 3 个网页（未能保存 1 个）：" + SummaryPattern(6, 2) + "\n";
+    EXPECT_TRUE(std::regex_match(result.err, std::regex(expected))) << result.err;
+  }
+
+  // The worst page decides: a failed page over missing files over a whole copy.
+  const struct {
+    std::vector<const char*> pages;
+    int exitCode;
+  } ranks[] = {{{"/index.html"}, 0},
+               {{"/broken.html", "/index.html"}, 3},
+               {{"/nope.html", "/broken.html"}, 1}};
+  for (const auto& rank : ranks) {
+    TempDir dir;
+    std::string list;
+    for (const char* page : rank.pages) list += server.Url(page) + "\n";
+    const CliResult result = RunCli({"-q", "-i", "-", "-o", dir.Folder()}, dir, {"", list});
+    EXPECT_EQ(result.exitCode, rank.exitCode) << list;
+  }
+}
+
+// The options --help lists are the options of the manual page, the completion and the README.
+TEST(Cli, HelpManPageCompletionAndReadmeAgree) {
+  TempDir dir;
+  const CliResult help = RunCli({"--help"}, dir);
+  ASSERT_EQ(help.exitCode, 0);
+  std::vector<std::string> options;
+  const std::regex optionLine(R"((?:^|\n) +(?:(-[A-Za-z]), )?(--[a-z][a-z-]*))");
+  for (std::sregex_iterator it(help.out.begin(), help.out.end(), optionLine), end; it != end;
+       ++it) {
+    if ((*it)[1].matched) options.push_back((*it)[1]);
+    options.push_back((*it)[2]);
+  }
+  ASSERT_GE(options.size(), 20u) << help.out;
+  const std::string source = ZANDREL_SOURCE_DIR;
+  const std::string man = ReadFileBytes(source + "/data/man/zandrel-cli.1");
+  const std::string completion = ReadFileBytes(source + "/data/completion/zandrel-cli");
+  const std::string readme = ReadFileBytes(source + "/README.md");
+  for (const std::string& option : options) {
+    // The manual writes each "-" of an option as "\-".
+    const std::string inMan = std::regex_replace(option, std::regex("-"), "\\-");
+    EXPECT_NE(man.find(inMan), std::string::npos) << "manual: " << option;
+    EXPECT_TRUE(std::regex_search(completion, std::regex("\\s" + option + "(\\s|\")")))
+        << "completion: " << option;
+    EXPECT_TRUE(std::regex_search(readme, std::regex("\\s" + option + "[\\s,=]")))
+        << "README: " << option;
+  }
+  // And the completion offers nothing that --help does not know.
+  const std::regex offered(R"(\s(--?[A-Za-z][a-z-]*))");
+  const std::string listStart = "compgen -W \"";
+  const size_t list = completion.find(listStart + "-o");
+  ASSERT_NE(list, std::string::npos);
+  const size_t first = list + listStart.size();
+  const std::string words = " " + completion.substr(first, completion.find('"', first) - first);
+  for (std::sregex_iterator it(words.begin(), words.end(), offered), end; it != end; ++it)
+    EXPECT_NE(std::find(options.begin(), options.end(), (*it)[1].str()), options.end()) << (*it)[1];
 }
 
 }  // namespace
