@@ -15,6 +15,8 @@
 
 namespace zandrel {
 
+// `jobs` is read by MakeFetcher and ParallelFetcher (its number of workers); a CurlFetcher makes
+// one transfer at a time whatever it says.
 struct CurlFetcherOptions : FetchSettings {
   // Further cookies, sent with every request where they match (besides those of cookieFile):
   // Netscape lines or "Set-Cookie:" lines, and records.
