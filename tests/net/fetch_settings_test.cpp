@@ -251,6 +251,20 @@ TEST(FetchSettingsTest, AServerThatStallsAfterItsHeadersIsGivenUp) {
   }
 }
 
+// A timeout of zero or less turns the limit off instead of refusing to make the fetcher.
+TEST(FetchSettingsTest, ATimeoutOfZeroOrLessIsNoLimit) {
+  TestServer server;
+  server.Serve("/a.gif", "A");
+  for (const int seconds : {0, -5}) {
+    FetchSettings settings = Settings(1);
+    settings.timeout = std::chrono::seconds(seconds);
+    StopRequest stop;
+    std::unique_ptr<Fetcher> fetcher;
+    ASSERT_NO_THROW(fetcher = MakeFetcher(settings, stop));
+    EXPECT_EQ(fetcher->Fetch(server.Url("/a.gif")).body, "A") << seconds;
+  }
+}
+
 // The proxy variables of this process for the life of the object; they are put back after.
 class ProxyEnvironment {
  public:
