@@ -50,15 +50,16 @@ class Downloader {
  private:
   // For an address requested before in the run: its bytes (or why it failed); false when it was
   // not, or when its saved file no longer holds them.
-  bool Reuse(const std::string& key, std::string& bytes, std::optional<FetchError>& failure) const;
+  bool Reuse(const RequestAddress& key, std::string& bytes,
+             std::optional<FetchError>& failure) const;
 
   RunContext& run_;
-  std::unordered_map<std::string, std::string> originals_;
+  std::unordered_map<RequestAddress, std::string> originals_;
 };
 
-// Enters an address saved at `diskPath` with `bytes` (or failed for `failure`) in the run's
-// record of requests.
-void RecordDownload(RunState& state, const std::string& address, const std::string& diskPath,
-                    std::string_view bytes, const std::optional<FetchError>& failure);
+// Enters an address in the run's ledger: saved at `diskPath` under the name `localPath` ("" for
+// the page itself, which has no name of the run), or failed for `failure`.
+void RecordDownload(RunState& state, const std::string& address, const std::string& localPath,
+                    const std::string& diskPath, const std::optional<FetchError>& failure);
 
 }  // namespace zandrel
