@@ -195,6 +195,16 @@ TEST_F(LocalizeTest, UnsavedFilesPointAtTheWebAndSavedOnesAtTheirNames) {
             "a{background:url(http://h.com/img/bg.gif)}b{background:url(../images/ok.gif)}");
 }
 
+// A file the run left out is referenced as a failed one is: by its absolute address.
+TEST_F(LocalizeTest, FilesNotRequestedPointAtTheWeb) {
+  Start(SaveLayout::ByFileType);
+  state.ledger.MarkNotRequested(RequestAddressOf("http://h.com/d/img/guess.gif"));
+  Save("index.html", "<img src=\"img/./guess.gif\"><img src=\"ok.gif\">");
+  LocalizePage(run, OnPage({"img/./guess.gif", "ok.gif"}));
+  EXPECT_EQ(Saved("index.html"),
+            "<img src=\"http://h.com/d/img/guess.gif\"><img src=\"images/ok.gif\">");
+}
+
 // Two different files of the same name are saved and referenced under their own names.
 TEST_F(LocalizeTest, ReferencesUseTheNamesGivenWhenSaved) {
   Start(SaveLayout::ByFileType);
