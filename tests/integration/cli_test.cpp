@@ -339,6 +339,31 @@ TEST(Cli, SignalStopsTheRunAndExitsWith130) {
   }
 }
 
+// A signal during a list stops the page under way, copies no page after it, and still ends
+// with the total line; the exit status is 130 whatever the pages before it gave.
+TEST(Cli, SignalEndsAList) {
+  TempDir dir;
+  TestServer server;
+  RawServer drip([](RawConnection& connection) { Drip(connection); });
+  server.Serve("/first.html", "<p>first</p>", "text/html");
+  server.Serve("/d/index.html", "<img src=\"" + drip.Url("/slow.gif") + "\">", "text/html");
+  server.Serve("/after.html", "<p>after</p>", "text/html");
+  WriteFileBytes(dir.path() / "list.txt", server.Url("/first.html") + "\n" +
+                                              server.Url("/d/index.html") + "\n" +
+                                              server.Url("/after.html") + "\n");
+  BackgroundCli cli({"-q", "-i", dir.Folder() + "list.txt", "-o", dir.Folder() + "copies"}, dir);
+  ASSERT_TRUE(cli.Started());
+  ASSERT_TRUE(Eventually([&] { return drip.RequestHeads().size() == 1; })) << cli.Err();
+  cli.Signal(SIGINT);
+  EXPECT_EQ(cli.WaitForExit(std::chrono::seconds(10)), 130) << cli.Err();
+  EXPECT_EQ(server.CountOf("/after.html"), 0u);
+  const std::string err = cli.Err();
+  EXPECT_TRUE(std::regex_search(
+      err, std::regex("\n合计 2 个网页（未能保存 0 个）：保存 2 个文件，失败 [0-9]+ 个，用时 "
+                      "[0-9]+\\.[0-9] 秒\n$")))
+      << err;
+}
+
 TEST(Cli, RunLimitsComeFromTheCommandLine) {
   TempDir dir;
   TestServer server;
