@@ -77,8 +77,6 @@ bool GrabRunner::MakeFetcher() {
     AppendStatusLine(failure.empty() ? std::string("运行出错！") : "运行出错： " + failure);
     return false;
   }
-  // A stop asked for before this cancels the new client at once.
-  cancelId_ = job_.stop.Register([fetcher = fetcher_.get()] { fetcher->Cancel(); });
   return true;
 }
 
@@ -86,7 +84,6 @@ RunOutcome GrabRunner::Execute() {
   RunOutcome outcome;
   const auto started = std::chrono::steady_clock::now();
   outcome.pageSaved = session_.Run(job_, *fetcher_, handOver_);
-  job_.stop.Unregister(cancelId_);
   fetcher_.reset();
   folders_.RemoveEmptyOnes();
   outcome.stopped = job_.stop.Requested();
@@ -131,7 +128,6 @@ bool GrabRunner::Start() {
     });
   } catch (const std::exception& error) {
     running_.store(false);
-    job_.stop.Unregister(cancelId_);
     fetcher_.reset();
     folders_.RemoveEmptyOnes();
     AppendStatusLine(std::string("运行出错： ") + error.what());

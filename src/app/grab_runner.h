@@ -41,8 +41,9 @@ struct RunSink {
   std::function<void(const RunOutcome& outcome)> finished;
 };
 
-// Makes the HTTP client of one run. The front end knows the network layer, the core does not;
-// the client is given the run's stop request, which ends its transfers.
+// Makes the HTTP client of one run. The front end knows the network layer, the core does not.
+// The client is given the run's stop request and registers itself with it: a request ends its
+// transfers at once (also one asked for before the client was made).
 using FetcherFactory =
     std::function<std::unique_ptr<Fetcher>(const FetchSettings& settings, StopRequest& stop)>;
 
@@ -107,7 +108,6 @@ class GrabRunner {
   CapturedPage handOver_;
   GrabSession session_;
   std::unique_ptr<Fetcher> fetcher_;
-  std::uint64_t cancelId_ = 0;  // the stop request's callback that cancels fetcher_
   std::thread worker_;
   std::atomic<bool> running_{false};
 };

@@ -18,21 +18,16 @@
 #include "cli/cli_options.h"
 #include "cli/console_report.h"
 #include "cli/stop_signals.h"
-#include "net/curl_fetcher.h"
-#include "net/parallel_fetcher.h"
+#include "net/make_fetcher.h"
 #include "run/file_io.h"
 
 namespace {
 
 using namespace zandrel;
 
-// The HTTP client of a run: one transfer at a time, or several at once.
-std::unique_ptr<Fetcher> MakeCliFetcher(const FetchSettings& settings, StopRequest&) {
-  CurlFetcherOptions http;
-  http.cookieFile = settings.cookieFile;
-  http.lowSpeedTime = settings.timeout;
-  if (settings.jobs <= 1) return std::make_unique<CurlFetcher>(http);
-  return std::make_unique<ParallelFetcher>(http, settings.jobs);
+// The HTTP client of a run, as the settings ask for it.
+std::unique_ptr<Fetcher> MakeCliFetcher(const FetchSettings& settings, StopRequest& stop) {
+  return MakeFetcher(settings, stop);
 }
 
 int UsageError(const std::string& message) {

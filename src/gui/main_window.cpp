@@ -30,11 +30,11 @@
 #include "gui/copy_check_report.h"
 #include "gui/guarded_slot.h"
 #include "gui/login_window.h"
-#include "gui/run_fetcher.h"
 #include "gui/system_proxy.h"
 #include "gui/update_check.h"
 #include "gui/window_frame.h"
 #include "gui/window_texts.h"
+#include "net/make_fetcher.h"
 #include "run/file_io.h"
 
 // The help page is a resource of the static library; initialising it by name keeps it linked in.
@@ -91,8 +91,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
       bridge_(this, [this](std::string_view piece) { ShowStatus(piece); }),
       runner_(
           // Made when a run starts, on the interface thread: it takes the cookies of that moment.
-          [this](const FetchSettings& settings, StopRequest&) {
-            return MakeRunFetcher(settings, cookies_.ForHttpClient());
+          [this](const FetchSettings& settings, StopRequest& stop) {
+            return MakeFetcher(settings, stop, cookies_.ForHttpClient());
           },
           RunSink{[this](std::string_view piece, const RunTally&) { bridge_.Deliver(piece); },
                   [this](const RunOutcome& outcome) {

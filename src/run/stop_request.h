@@ -1,8 +1,6 @@
 // The one stop request of a run. The runner owns it; the fetcher, the pipeline and the front
 // ends see it. Request() may be called from any thread (Stop button, SIGINT, closing the
 // window); whoever must wake at once (a transfer waiting on the network) registers a callback.
-// Once Unregister returns, the callback is not running and will not run again, so its object may
-// go; a callback must therefore not call Request or Unregister itself.
 #pragma once
 
 #include <atomic>
@@ -23,12 +21,15 @@ class StopRequest {
 
   // Any thread, any number of times: the first call runs every registered callback once.
   void Request() {
-    std::lock_guard<std::mutex> calling(callMutex_);
     std::map<std::uint64_t, Callback> callbacks;
+    // Held while the callbacks run, so that Unregister can wait for them; taken before the
+    // list is let go, so no callback copied here runs after its Unregister returned.
+    std::unique_lock<std::recursive_mutex> running(runningMutex_, std::defer_lock);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (requested_.exchange(true)) return;
       callbacks = callbacks_;
+      running.lock();
     }
     for (auto& [id, callback] : callbacks) callback();
   }
@@ -39,7 +40,9 @@ class StopRequest {
   void Clear() { requested_.store(false); }
 
   // Registers a callback run on Request(); runs it at once when a stop was already requested.
-  // Returns the id to Unregister it with before the callback's object goes.
+  // Returns the id to Unregister it with before the callback's object goes. Unregister waits
+  // while the callbacks run on another thread, so once it returns the callback never runs again
+  // (a callback may unregister itself).
   std::uint64_t Register(Callback callback) {
     bool now = false;
     std::uint64_t id = 0;
@@ -52,17 +55,18 @@ class StopRequest {
     if (now) callback();
     return id;
   }
-  // Waits for a Request that is running callbacks on another thread.
   void Unregister(std::uint64_t id) {
-    std::lock_guard<std::mutex> calling(callMutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    callbacks_.erase(id);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      callbacks_.erase(id);
+    }
+    std::lock_guard<std::recursive_mutex> wait(runningMutex_);
   }
 
  private:
   std::atomic<bool> requested_{false};
-  std::mutex callMutex_;  // held while Request runs the callbacks
-  std::mutex mutex_;      // guards callbacks_ and nextId_
+  std::mutex mutex_;
+  std::recursive_mutex runningMutex_;
   std::uint64_t nextId_ = 0;
   std::map<std::uint64_t, Callback> callbacks_;
 };

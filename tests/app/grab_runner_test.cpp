@@ -24,9 +24,13 @@ struct FakeSite {
   FetchSettings lastSettings;
 };
 
+// Registers with the run's stop request, as the HTTP client does.
 class FakeFetcher : public Fetcher {
  public:
-  explicit FakeFetcher(FakeSite& site) : site_(site) {}
+  FakeFetcher(FakeSite& site, StopRequest& stop) : site_(site), stop_(stop) {
+    stopId_ = stop.Register([this] { Cancel(); });  // once every member is made
+  }
+  ~FakeFetcher() override { stop_.Unregister(stopId_); }
 
   FetchResult Fetch(const std::string& address) override {
     ++site_.requests;
@@ -49,6 +53,8 @@ class FakeFetcher : public Fetcher {
 
  private:
   FakeSite& site_;
+  StopRequest& stop_;
+  std::uint64_t stopId_ = 0;
   std::mutex mutex_;
   std::condition_variable cancelled_;
   bool cancelledFlag_ = false;
@@ -58,9 +64,9 @@ class GrabRunnerTest : public ::testing::Test {
  protected:
   GrabRunnerTest()
       : runner(
-            [this](const FetchSettings& settings, StopRequest&) -> std::unique_ptr<Fetcher> {
+            [this](const FetchSettings& settings, StopRequest& stop) -> std::unique_ptr<Fetcher> {
               site.lastSettings = settings;
-              return std::make_unique<FakeFetcher>(site);
+              return std::make_unique<FakeFetcher>(site, stop);
             },
             RunSink{[this](std::string_view piece, const RunTally& tally) {
                       pieces += piece;

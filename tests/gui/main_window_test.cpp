@@ -27,9 +27,9 @@
 #include <thread>
 
 #include "app/run_grab.h"
-#include "gui/run_fetcher.h"
 #include "gui/window_frame.h"
 #include "gui_test_support.h"
+#include "net/make_fetcher.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
 #include "support/temp_dir.h"
@@ -397,7 +397,8 @@ class MainWindowTest : public QObject {
     zandrel::StatusLog status;
     zandrel::MappingLog mapping;
     zandrel::CapturedPage noCapture;
-    const std::unique_ptr<zandrel::Fetcher> fetcher = MakeRunFetcher(zandrel::FetchSettings{}, {});
+    const std::unique_ptr<zandrel::Fetcher> fetcher =
+        zandrel::MakeFetcher(zandrel::FetchSettings{}, job.stop);
     zandrel::RunContext run{job, state, status, mapping, *fetcher};
     QVERIFY(zandrel::RunGrab(run, noCapture));
     QCOMPARE(shown, AsShown(status.Text()));

@@ -1,58 +1,80 @@
+// The run's stop request: callbacks run once, at the first request or at once when it came
+// before; a callback never runs after its Unregister has returned.
 #include "run/stop_request.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <thread>
 
-namespace zandrel::testing {
+namespace zandrel {
 namespace {
 
-TEST(StopRequest, EachRequestAfterAClearRunsTheRegisteredCallbacksOnce) {
+TEST(StopRequestTest, CallbacksRunOnceAtTheFirstRequest) {
   StopRequest stop;
-  int calls = 0;
-  const auto id = stop.Register([&] { ++calls; });
-  stop.Request();
-  stop.Request();
-  EXPECT_TRUE(stop.Requested());
-  EXPECT_EQ(calls, 1);
-  stop.Clear();
+  int early = 0;
+  int gone = 0;
+  stop.Register([&] { ++early; });
+  const auto goneId = stop.Register([&] { ++gone; });
+  stop.Unregister(goneId);
   EXPECT_FALSE(stop.Requested());
+
   stop.Request();
-  EXPECT_EQ(calls, 2);
-  stop.Unregister(id);
-  stop.Clear();
   stop.Request();
-  EXPECT_EQ(calls, 2);
+  int late = 0;
+  stop.Register([&] { ++late; });  // registered after the request: runs at once
+
+  EXPECT_TRUE(stop.Requested());
+  EXPECT_EQ(early, 1);
+  EXPECT_EQ(gone, 0);
+  EXPECT_EQ(late, 1);
 }
 
-TEST(StopRequest, ACallbackRegisteredAfterTheRequestRunsAtOnce) {
+// The owner of a callback unregisters it and then goes away; a request on another thread that
+// already runs the callback must be waited for, or the callback reaches an object that is gone.
+TEST(StopRequestTest, UnregisterWaitsForTheCallbackUnderWay) {
   StopRequest stop;
-  stop.Request();
-  bool called = false;
-  stop.Register([&] { called = true; });
-  EXPECT_TRUE(called);
-}
-
-// The owner of a callback unregisters it and then goes: Unregister must not return while the
-// callback still runs on the thread that asked for the stop.
-TEST(StopRequest, UnregisterWaitsForACallbackThatIsRunning) {
-  StopRequest stop;
-  std::promise<void> entered;
+  std::atomic<bool> entered{false};
   std::atomic<bool> finished{false};
   const auto id = stop.Register([&] {
-    entered.set_value();
+    entered = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     finished = true;
   });
   std::thread requester([&] { stop.Request(); });
-  entered.get_future().wait();
+  while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
   stop.Unregister(id);
+
   EXPECT_TRUE(finished);
   requester.join();
 }
 
+// The runner withdraws the request before each run; the next request stops that run too.
+TEST(StopRequestTest, AfterAClearTheNextRequestRunsTheCallbacksAgain) {
+  StopRequest stop;
+  int calls = 0;
+  stop.Register([&] { ++calls; });
+  stop.Request();
+  stop.Clear();
+  EXPECT_FALSE(stop.Requested());
+  stop.Request();
+  EXPECT_TRUE(stop.Requested());
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(StopRequestTest, ACallbackMayUnregisterItself) {
+  StopRequest stop;
+  std::uint64_t id = 0;
+  int runs = 0;
+  id = stop.Register([&] {
+    ++runs;
+    stop.Unregister(id);
+  });
+  stop.Request();
+  EXPECT_EQ(runs, 1);
+}
+
 }  // namespace
-}  // namespace zandrel::testing
+}  // namespace zandrel
