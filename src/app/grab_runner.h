@@ -41,9 +41,9 @@ struct RunSink {
   std::function<void(const RunOutcome& outcome)> finished;
 };
 
-// Makes the HTTP client of one run. The front end knows the network layer, the core does not;
-// the client is given the run's stop request and registers with it, so that a request ends its
-// transfers at once, also one made before the client existed.
+// Makes the HTTP client of one run. The front end knows the network layer, the core does not.
+// The client is given the run's stop request and registers itself with it: a request ends its
+// transfers at once (also one asked for before the client was made).
 using FetcherFactory =
     std::function<std::unique_ptr<Fetcher>(const FetchSettings& settings, StopRequest& stop)>;
 

@@ -25,7 +25,7 @@ namespace {
 
 using namespace zandrel;
 
-// The HTTP client of a run: one transfer at a time, or several at once.
+// The HTTP client of a run, as the settings ask for it.
 std::unique_ptr<Fetcher> MakeCliFetcher(const FetchSettings& settings, StopRequest& stop) {
   return MakeFetcher(settings, stop);
 }

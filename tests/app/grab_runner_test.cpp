@@ -24,11 +24,12 @@ struct FakeSite {
   FetchSettings lastSettings;
 };
 
+// Registers with the run's stop request, as the HTTP client does.
 class FakeFetcher : public Fetcher {
  public:
-  // Registers with the run's stop request, as the real clients do.
-  FakeFetcher(FakeSite& site, StopRequest& stop)
-      : site_(site), stop_(stop), stopId_(stop.Register([this] { Cancel(); })) {}
+  FakeFetcher(FakeSite& site, StopRequest& stop) : site_(site), stop_(stop) {
+    stopId_ = stop.Register([this] { Cancel(); });  // once every member is made
+  }
   ~FakeFetcher() override { stop_.Unregister(stopId_); }
 
   FetchResult Fetch(const std::string& address) override {
@@ -53,10 +54,10 @@ class FakeFetcher : public Fetcher {
  private:
   FakeSite& site_;
   StopRequest& stop_;
+  std::uint64_t stopId_ = 0;
   std::mutex mutex_;
   std::condition_variable cancelled_;
   bool cancelledFlag_ = false;
-  std::uint64_t stopId_;  // last: a stop already requested cancels at once
 };
 
 class GrabRunnerTest : public ::testing::Test {

@@ -397,9 +397,8 @@ class MainWindowTest : public QObject {
     zandrel::StatusLog status;
     zandrel::MappingLog mapping;
     zandrel::CapturedPage noCapture;
-    zandrel::StopRequest stop;
     const std::unique_ptr<zandrel::Fetcher> fetcher =
-        zandrel::MakeFetcher(zandrel::FetchSettings{}, stop);
+        zandrel::MakeFetcher(zandrel::FetchSettings{}, job.stop);
     zandrel::RunContext run{job, state, status, mapping, *fetcher};
     QVERIFY(zandrel::RunGrab(run, noCapture));
     QCOMPARE(shown, AsShown(status.Text()));

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/forward_proxy.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
 #include "support/temp_dir.h"
@@ -40,11 +41,28 @@ std::string Quote(const std::string& arg) {
   return quoted + "'";
 }
 
-// Where zandrel-cli runs: its current folder ("" = the test's) and its standard input ("" = none).
+// Where zandrel-cli runs: its current folder ("" = the test's), its standard input ("" = none)
+// and the proxy variables of its environment (none unless given, "NAME=VALUE").
 struct CliPlace {
   std::string folder;
   std::string input;
+  std::vector<std::string> proxyEnvironment;
 };
+CliPlace RunningIn(std::string folder) {
+  CliPlace place;
+  place.folder = std::move(folder);
+  return place;
+}
+CliPlace FedWith(std::string input) {
+  CliPlace place;
+  place.input = std::move(input);
+  return place;
+}
+CliPlace WithProxyVariable(std::string variable) {
+  CliPlace place;
+  place.proxyEnvironment = {std::move(variable)};
+  return place;
+}
 
 CliResult RunCli(const std::vector<std::string>& args, const TempDir& dir,
                  const CliPlace& place = {}) {
@@ -57,6 +75,12 @@ CliResult RunCli(const std::vector<std::string>& args, const TempDir& dir,
     WriteFileBytes(inputFile, place.input);
   }
   command += " 2>" + Quote(errFile) + " <" + Quote(inputFile);
+  std::string environment = "env";
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                           "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
+    environment += std::string(" -u ") + name;
+  for (const std::string& variable : place.proxyEnvironment) environment += " " + Quote(variable);
+  command = environment + " " + command;
   if (!place.folder.empty()) command = "cd " + Quote(place.folder) + " && " + command;
   CliResult result;
   FILE* pipe = popen(command.c_str(), "r");
@@ -339,6 +363,31 @@ TEST(Cli, SignalStopsTheRunAndExitsWith130) {
   }
 }
 
+// A signal during a list stops the page under way, copies no page after it, and still ends
+// with the total line; the exit status is 130 whatever the pages before it gave.
+TEST(Cli, SignalEndsAList) {
+  TempDir dir;
+  TestServer server;
+  RawServer drip([](RawConnection& connection) { Drip(connection); });
+  server.Serve("/first.html", "<p>first</p>", "text/html");
+  server.Serve("/d/index.html", "<img src=\"" + drip.Url("/slow.gif") + "\">", "text/html");
+  server.Serve("/after.html", "<p>after</p>", "text/html");
+  WriteFileBytes(dir.path() / "list.txt", server.Url("/first.html") + "\n" +
+                                              server.Url("/d/index.html") + "\n" +
+                                              server.Url("/after.html") + "\n");
+  BackgroundCli cli({"-q", "-i", dir.Folder() + "list.txt", "-o", dir.Folder() + "copies"}, dir);
+  ASSERT_TRUE(cli.Started());
+  ASSERT_TRUE(Eventually([&] { return drip.RequestHeads().size() == 1; })) << cli.Err();
+  cli.Signal(SIGINT);
+  EXPECT_EQ(cli.WaitForExit(std::chrono::seconds(10)), 130) << cli.Err();
+  EXPECT_EQ(server.CountOf("/after.html"), 0u);
+  const std::string err = cli.Err();
+  EXPECT_TRUE(std::regex_search(
+      err, std::regex("\n合计 2 个网页（未能保存 0 个）：保存 2 个文件，失败 [0-9]+ 个，用时 "
+                      "[0-9]+\\.[0-9] 秒\n$")))
+      << err;
+}
+
 TEST(Cli, RunLimitsComeFromTheCommandLine) {
   TempDir dir;
   TestServer server;
@@ -449,6 +498,59 @@ TEST(Cli, SourceFileIsTheCapturedPage) {
   EXPECT_EQ(server.CountOf("/p.html"), 0u);
 }
 
+// The user agent and the extra headers of the command line go with every request of the run.
+TEST(Cli, TheAgentAndHeadersGoWithEveryRequest) {
+  TempDir dir;
+  TestServer server;
+  ServeSmallSite(server);
+  const CliResult given = RunCli({"-U", "Zandrel-Test/1.0 (X11)", "--header", "X-Copy: yes",
+                                  "--header=Referer: http://ref.example/", "-o",
+                                  dir.Folder() + "given/", server.Url("/index.html")},
+                                 dir);
+  EXPECT_EQ(given.exitCode, 0) << given.err;
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const RecordedRequest& request : requests) {
+    EXPECT_EQ(request.Header("User-Agent"), "Zandrel-Test/1.0 (X11)") << request.target;
+    EXPECT_EQ(request.Header("X-Copy"), "yes") << request.target;
+    EXPECT_EQ(request.Header("Referer"), "http://ref.example/") << request.target;
+  }
+
+  server.ClearRequests();
+  EXPECT_EQ(RunCli({"-o", dir.Folder() + "plain/", server.Url("/index.html")}, dir).exitCode, 0);
+  for (const RecordedRequest& request : server.Requests()) {
+    EXPECT_EQ(request.Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+    EXPECT_FALSE(request.HasHeader("X-Copy"));
+  }
+}
+
+// The proxy that http_proxy names receives every request of the run; with --no-proxy none.
+TEST(Cli, TheEnvironmentsProxyIsUsedUnlessNoProxyIsGiven) {
+  TestServer server;
+  ServeSmallSite(server);
+  ForwardProxy proxy;
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "--no-proxy" : "http_proxy");
+    TempDir dir;
+    std::vector<std::string> args = {"-o", dir.Folder() + "copy/", server.Url("/index.html")};
+    if (direct) args.insert(args.begin(), "--no-proxy");
+    const size_t before = proxy.RequestLines().size();
+    const CliResult result = RunCli(args, dir, WithProxyVariable("http_proxy=" + proxy.Url()));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFileBytes(dir.path() / "copy/images/b.png"), "PNG");
+    const std::vector<std::string> lines = proxy.RequestLines();
+    std::vector<std::string> seen(lines.begin() + static_cast<long>(before), lines.end());
+    std::sort(seen.begin(), seen.end());
+    if (direct) {
+      EXPECT_TRUE(seen.empty());
+    } else {
+      EXPECT_EQ(seen, (std::vector<std::string>{"GET " + server.Url("/a.css") + " HTTP/1.0",
+                                                "GET " + server.Url("/b.png") + " HTTP/1.0",
+                                                "GET " + server.Url("/index.html") + " HTTP/1.0"}));
+    }
+  }
+}
+
 // The server's host and port as a folder name: "127.0.0.1_PORT".
 std::string HostFolderOf(const TestServer& server) {
   std::string host = server.Url("");
@@ -472,7 +574,7 @@ TEST(Cli, WithoutOutputTheCopyGoesIntoAFolderNamedAfterTheHost) {
                "text/html");
   std::filesystem::create_directories(dir.path() / "work");
   const CliResult result =
-      RunCli({"-m", server.Url("/lone.html")}, dir, {dir.Folder() + "work", ""});
+      RunCli({"-m", server.Url("/lone.html")}, dir, RunningIn(dir.Folder() + "work"));
   EXPECT_EQ(result.exitCode, 3) << result.err;
   const std::string host = HostFolderOf(server);
   EXPECT_EQ(EntriesOf(dir.path() / "work"),
@@ -480,7 +582,8 @@ TEST(Cli, WithoutOutputTheCopyGoesIntoAFolderNamedAfterTheHost) {
                                       host + "/index.html", host + "/对应日志.txt"}));
 
   std::filesystem::create_directories(dir.path() / "other");
-  const CliResult missing = RunCli({server.Url("/nope.html")}, dir, {dir.Folder() + "other", ""});
+  const CliResult missing =
+      RunCli({server.Url("/nope.html")}, dir, RunningIn(dir.Folder() + "other"));
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "other"));
 }
@@ -502,7 +605,7 @@ TEST(Cli, AListCopiesEachPageIntoItsOwnFolder) {
       WriteFileBytes(listFile, list);
     }
     const CliResult result = RunCli({"-q", "-i", listFile, "--output=" + dir.Folder() + "copies"},
-                                    dir, {"", fromStdin ? list : ""});
+                                    dir, FedWith(fromStdin ? list : ""));
     EXPECT_EQ(result.exitCode, 1);
     std::vector<std::string> folders;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "copies"))
@@ -530,7 +633,7 @@ TEST(Cli, AListCopiesEachPageIntoItsOwnFolder) {
     TempDir dir;
     std::string list;
     for (const char* page : rank.pages) list += server.Url(page) + "\n";
-    const CliResult result = RunCli({"-q", "-i", "-", "-o", dir.Folder()}, dir, {"", list});
+    const CliResult result = RunCli({"-q", "-i", "-", "-o", dir.Folder()}, dir, FedWith(list));
     EXPECT_EQ(result.exitCode, rank.exitCode) << list;
   }
 }

@@ -300,7 +300,7 @@ TEST_F(LocalizeTest, UnreadableFilesAreLeftAsTheyWereWithALine) {
   Start(SaveLayout::ByFileType);
   fs::create_directory(job.pageSavePath);
   const std::string css = dir.Folder() + "css/a.css";
-  fs::create_directory(css);
+  fs::create_directories(css);  // with css/, which no preparation makes
   LocalizePage(run, OnPage({"a.gif"}));
   LocalizeStylesheets(run, {"http://h.com/css/a.css"}, {}, {});
   EXPECT_EQ(status.Text(), Line("开始本地化文件： " + job.pageSavePath) +
