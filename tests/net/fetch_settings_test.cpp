@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,8 @@ struct TriesCase {
   bool ok;
   size_t requests;
 };
+// Shown by its name in test listings.
+void PrintTo(const TriesCase& c, std::ostream* os) { *os << c.name; }
 
 const TriesCase kTriesCases[] = {
     {"Once503WithTheDefaultTries", 503, 1, 0, true, 2},
@@ -299,6 +302,8 @@ struct ProxyCase {
   const char* noProxy;  // settings.noProxy
   bool throughProxy;    // every request goes through the proxy (else none does)
 };
+// Shown by its name in test listings.
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
 
 const ProxyCase kProxyCases[] = {
     {"EnvironmentWithHttpProxy", true, ProxyMode::Environment, false, "", true},

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -51,6 +52,8 @@ struct HostileCase {
   bool prefixOnly = false;
   long lowSpeedLimit = 1;  // bytes/s below which the transfer is aborted
 };
+// Shown by its name in test listings.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 // libcurl measures the speed over the last few seconds, so bytes that arrived before a stall
 // delay the abort: with the real limit (1 byte/s) a stall after one byte ends after about

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct HeaderCase {
   Lines extra;
   Lines expected;
 };
+// Shown by its name in test listings.
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 const HeaderCase kHeaderCases[] = {
     {"None", {}, kFixed},
