@@ -133,8 +133,4 @@ void Downloader::Prefetch(const std::vector<std::string>& addresses) {
   if (!addresses.empty()) run_.fetcher.Prefetch(addresses);
 }
 
-void Downloader::Hint(const std::vector<std::string>& addresses) {
-  if (!addresses.empty()) run_.fetcher.Hint(addresses);
-}
-
 }  // namespace zandrel

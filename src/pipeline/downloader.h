@@ -38,10 +38,8 @@ class Downloader {
   Downloaded Download(const std::string& address, DownloadForm form, std::string_view prefix,
                       std::string_view separator);
 
-  // Addresses that will be downloaded soon, in order.
+  // Addresses that will (or may) be downloaded soon, in order.
   void Prefetch(const std::vector<std::string>& addresses);
-  // Addresses that may be downloaded later.
-  void Hint(const std::vector<std::string>& addresses);
 
  private:
   // For an address requested before in the run: its bytes (or why it failed); false when it was
