@@ -19,13 +19,6 @@ struct RunState {
   // How the run's texts are stepped: GBK when the saved page declares gb2312/gbk.
   Stepping stepping = Stepping::Byte;
   SeenMatches seenMatches;
-  ResourceList pageRawRefs;
-  ResourceList scriptRawRefs;
-  ResourceList stylesheetImageRawRefs;
-  ResourceList stylesheetImageAddresses;
-  ResourceList importRawRefs;
-  ResourceList importAddresses;
-  ResourceList scriptFiles;
   std::string baseAddress;
   // What became of every file the run asked for, and the names given to the saved ones.
   DownloadLedger ledger;
