@@ -215,6 +215,15 @@ TEST_F(GrabRunnerTest, AFolderThatWasThereStaysEvenWhenEmpty) {
   EXPECT_TRUE(Exists("keep/css"));
   EXPECT_FALSE(Exists("keep/images"));
 
+  // By the server's folders: the folder of a file that failed goes, that of a saved one stays.
+  site.bodies["http://h/d/p.html"] = "<img src=\"gone/z.gif\"><img src=\"a.gif\">";
+  RunSettings byPath = Settings("path/index.html");
+  byPath.layout = SaveLayout::ByPagePath;
+  ASSERT_EQ(runner.Prepare(byPath), Preparation::Ready);
+  runner.Run();
+  EXPECT_FALSE(Exists("path/gone"));
+  EXPECT_EQ(ReadFileBytes(dir.path() / "path/d/a.gif"), "GIF-A");
+
   site.bodies.erase("http://h/d/p.html");  // a page that cannot be fetched
   ASSERT_EQ(runner.Prepare(Settings("new/deeper/index.html")), Preparation::Ready);
   EXPECT_FALSE(runner.Run().pageSaved);
