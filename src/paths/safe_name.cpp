@@ -3,9 +3,10 @@
 namespace zandrel {
 
 std::string SafePathComponent(std::string_view name, Stepping mode) {
-  std::string safe = ReplaceText(name, "\\", "_", kAll, true, mode);
-  safe = ReplaceText(safe, "/", "_", kAll, true, Stepping::Byte);
-  safe = ReplaceText(safe, std::string_view("\0", 1), "_", kAll, true, Stepping::Byte);
+  std::string safe = ReplaceText(name, "\\", "_", kAll, CaseSensitivity::Match, mode);
+  safe = ReplaceText(safe, "/", "_", kAll, CaseSensitivity::Match, Stepping::Byte);
+  safe = ReplaceText(safe, std::string_view("\0", 1), "_", kAll, CaseSensitivity::Match,
+                     Stepping::Byte);
   if (safe.empty() || safe == ".") return "_";
   if (safe == "..") return "__";
   return safe;

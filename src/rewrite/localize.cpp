@@ -81,7 +81,7 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList) {
   std::vector<Replacement> entries;
   auto addPairs = [&](const ResourceList& raws, const ResourceList& addresses) {
     for (size_t k = 0; k < raws.size() && k < addresses.size(); ++k) {
-      if (FindText(raws[k], "*", 1, true, mode) != -1) continue;
+      if (FindText(raws[k], "*", 1, CaseSensitivity::Ignore, mode) != -1) continue;
       entries.push_back({raws[k], ReferenceTo(run, addresses[k])});
     }
   };

@@ -9,8 +9,9 @@ void ScanPageBackgrounds(std::string_view pageText, ResourceList& out, ScanConte
   RecordLists lists{out, context.state.pageRawRefs};
   UrlBlockScan(pageText, "{", "}", "", context, lists);
   // The attribute pass does not see the page's own address.
-  const std::string text = ReplaceText(pageText, context.job.pageAddress, "", kAll, true, mode);
-  if (FindText(text, "background", 1, true, mode) == -1) return;
+  const std::string text =
+      ReplaceText(pageText, context.job.pageAddress, "", kAll, CaseSensitivity::Match, mode);
+  if (FindText(text, "background", 1, CaseSensitivity::Ignore, mode) == -1) return;
   const TagScanParams params{"<", "", "background=", 13, false};
   TagAttributeScan(text, params, context, lists);
 }

@@ -10,7 +10,8 @@ void ScanStylesheetBlocks(std::string_view text, std::string_view address, std::
                           ResourceList& resolved, ScanContext& context) {
   const Stepping mode = context.mode();
   const std::string folder = StylesheetFolder(address, mode);
-  const std::string work = ReplaceText(text, context.job.pageAddress, "", kAll, true, mode);
+  const std::string work =
+      ReplaceText(text, context.job.pageAddress, "", kAll, CaseSensitivity::Match, mode);
   UrlBlockScan(work, opening, closing, folder, context, {out, raw, &resolved});
 }
 
@@ -23,9 +24,9 @@ void ScanStylesheetImports(std::string_view stylesheetText, std::string_view sty
                        state.importAddresses, context);
   // Then the imports written as strings.
   const Stepping mode = context.mode();
-  if (FindText(stylesheetText, "@import", 1, true, mode) == -1) return;
+  if (FindText(stylesheetText, "@import", 1, CaseSensitivity::Ignore, mode) == -1) return;
   const std::string work =
-      ReplaceText(stylesheetText, context.job.pageAddress, "", kAll, true, mode);
+      ReplaceText(stylesheetText, context.job.pageAddress, "", kAll, CaseSensitivity::Match, mode);
   const std::string folder = StylesheetFolder(stylesheetAddress, mode);
   StringImportScan(work, {folder, "url(\"", false}, context,
                    {out, state.importRawRefs, &state.importAddresses});
