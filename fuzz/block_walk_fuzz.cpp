@@ -54,8 +54,10 @@ void Check(const std::string& text, std::string_view opening, std::string_view c
     }
   }
   TextList all, allLiterally;
-  AllTextsBetween(text, opening, closing, false, false, false, all, mode);
-  testing::AllTextsBetweenLiterally(text, opening, closing, false, false, false, allLiterally,
+  AllTextsBetween(text, opening, closing, Delimiters::Drop, CaseSensitivity::Ignore,
+                  Removal::EveryCopy, all, mode);
+  testing::AllTextsBetweenLiterally(text, opening, closing, Delimiters::Drop,
+                                    CaseSensitivity::Ignore, Removal::EveryCopy, allLiterally,
                                     mode);
   Require(all == allLiterally, "AllTextsBetween equals AllTextsBetweenLiterally");
 }

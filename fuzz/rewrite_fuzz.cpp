@@ -33,7 +33,7 @@ std::string WithoutCr(std::string_view text) {
 // The collapse as the replace-all loop states it.
 std::string CollapseByReplacing(std::string text) {
   while (text.find("\r\n\r\n") != std::string::npos)
-    text = ReplaceText(text, "\r\n\r\n", "\r\n", kAll, true, Stepping::Byte);
+    text = ReplaceText(text, "\r\n\r\n", "\r\n", kAll, CaseSensitivity::Match, Stepping::Byte);
   return text;
 }
 

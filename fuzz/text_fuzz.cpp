@@ -73,22 +73,23 @@ void Check(std::string_view text, std::string_view needle, std::string_view repl
   const bool ignoreCase = flags & 1;
   const long count = (flags >> 1) & 7 ? (flags >> 1) & 7 : kAll;
   const long start = 1 + (flags >> 4) * 3;
-  const bool keep = more & 1;
-  const bool caseSensitive = more & 2;
-  const bool firstOnly = more & 4;
+  const CaseSensitivity letters = ignoreCase ? CaseSensitivity::Ignore : CaseSensitivity::Match;
+  const Delimiters delimiters = more & 1 ? Delimiters::Keep : Delimiters::Drop;
+  const CaseSensitivity cutLetters = more & 2 ? CaseSensitivity::Match : CaseSensitivity::Ignore;
+  const Removal removal = more & 4 ? Removal::FirstCopy : Removal::EveryCopy;
   const long n = static_cast<long>(more >> 3) - 4;
 
   if (!needle.empty() && static_cast<size_t>(start) <= text.size()) {
-    Require(FindText(text, needle, start, ignoreCase, mode) ==
+    Require(FindText(text, needle, start, letters, mode) ==
                 PlainFind(text, needle, start, ignoreCase, mode),
             "FindText");
   }
   if (!needle.empty() && !text.empty()) {
-    Require(FindLastText(text, needle, ignoreCase, mode) ==
-                PlainFindLast(text, needle, ignoreCase, mode),
-            "FindLastText");
+    Require(
+        FindLastText(text, needle, letters, mode) == PlainFindLast(text, needle, ignoreCase, mode),
+        "FindLastText");
   }
-  Require(ReplaceText(text, needle, replacement, count, !ignoreCase, mode) ==
+  Require(ReplaceText(text, needle, replacement, count, letters, mode) ==
               PlainReplace(text, needle, replacement, count, ignoreCase, mode),
           "ReplaceText");
 
@@ -99,14 +100,14 @@ void Check(std::string_view text, std::string_view needle, std::string_view repl
   Require(compact.size() <= text.size(), "RemoveSpaces");
   if (mode == Stepping::Byte) Require(compact.find(' ') == std::string::npos, "RemoveSpaces");
 
-  const std::string between = TextBetween(text, left, right, keep, caseSensitive, mode);
-  if (keep && !left.empty() && !right.empty()) {
+  const std::string between = TextBetween(text, left, right, delimiters, cutLetters, mode);
+  if (delimiters == Delimiters::Keep && !left.empty() && !right.empty()) {
     Require(between.size() >= left.size() + right.size() &&
                 std::string_view(between).substr(0, left.size()) == left,
             "TextBetween keeps its delimiters");
   }
   TextList items;
-  AllTextsBetween(text, left, right, keep, caseSensitive, firstOnly, items, mode);
+  AllTextsBetween(text, left, right, delimiters, cutLetters, removal, items, mode);
   Require(items.size() <= text.size() + 1, "AllTextsBetween");
 
   const Blocks walked = TakeBlocks(text, left, right, mode);

@@ -36,17 +36,17 @@ std::string TrimSpaces(std::string_view text) {
 std::string PageDirectoryOf(std::string_view address) {
   constexpr Stepping mode = Stepping::Byte;
   if (!address.empty() && address.back() == '/') return std::string(address);
-  const long dot = FindLastText(address, ".", true, mode);
+  const long dot = FindLastText(address, ".", CaseSensitivity::Ignore, mode);
   const std::string ext = TextRight(address, static_cast<long>(address.size()) - dot);
   for (const char* page : {"html", "htm", "asp", "aspx", "php", "jsp"}) {
-    if (FindText(ext, page, 1, true, mode) != -1)
-      return TextLeft(address, FindLastText(address, "/", true, mode));
+    if (FindText(ext, page, 1, CaseSensitivity::Ignore, mode) != -1)
+      return TextLeft(address, FindLastText(address, "/", CaseSensitivity::Ignore, mode));
   }
   return std::string(address) + "/";
 }
 
 void UpdateSaveFolder(GrabJob& job) {
-  const long slash = FindLastText(job.pageSavePath, "/", true, Stepping::Byte);
+  const long slash = FindLastText(job.pageSavePath, "/", CaseSensitivity::Ignore, Stepping::Byte);
   job.saveFolder = TextLeft(job.pageSavePath, slash);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/cut.h"
+#include "text/offsets.h"
 #include "text/text.h"
 
 namespace zandrel {
@@ -47,13 +48,13 @@ std::vector<Spot> FindSpots(std::string_view text) {
   std::vector<Spot> spots;
   size_t from = 0;
   while (from < text.size()) {
-    const size_t start = FindFrom(text, kMetaOpen, from, true, kStep);
+    const size_t start = FindFrom(text, kMetaOpen, from, CaseSensitivity::Ignore, kStep);
     if (start == kNone) break;
     const size_t inside = start + kMetaOpen.size();
     // Spots that share a ">" find it once.
     size_t close = (!spots.empty() && spots.back().close >= inside)
                        ? spots.back().close
-                       : FindFrom(text, kMetaClose, inside, false, kStep);
+                       : FindFrom(text, kMetaClose, inside, CaseSensitivity::Match, kStep);
     if (close == kNone) break;
     spots.push_back({start, close, 0, true});
     from = inside;  // "<meta " cannot overlap itself
@@ -156,9 +157,10 @@ bool EndsWithMetaStart(std::string_view before) {
 
 // The loop as it is defined, from a working copy on.
 void WalkLiterally(std::string work, const MetaTagVisitor& visit) {
-  while (FindText(work, kMetaOpen, 1, true, kStep) != -1) {
-    std::string tag = TextBetween(work, kMetaOpen, kMetaClose, true, false, kStep);
-    std::string rest = ReplaceText(work, tag, "", kAll, false, kStep);
+  while (FindText(work, kMetaOpen, 1, CaseSensitivity::Ignore, kStep) != -1) {
+    std::string tag =
+        TextBetween(work, kMetaOpen, kMetaClose, Delimiters::Keep, CaseSensitivity::Ignore, kStep);
+    std::string rest = ReplaceText(work, tag, "", kAll, CaseSensitivity::Ignore, kStep);
     // Nothing removed: the first "<meta " has no ">" after it and would be found again forever.
     if (rest.size() == work.size()) return;
     work = std::move(rest);
@@ -180,7 +182,7 @@ void WalkMetaTags(std::string_view text, const MetaTagVisitor& visit, WalkStats*
   while (true) {
     while (next < spots.size() && !spots[next].alive) ++next;
     if (next == spots.size()) {
-      CountWalk(stats, true);
+      CountWalk(stats, WalkTaken::OnePass);
       return;
     }
     const Spot current = spots[next];
@@ -211,11 +213,11 @@ void WalkMetaTags(std::string_view text, const MetaTagVisitor& visit, WalkStats*
     }
 
     if (visit(TagOf(text, current))) {
-      CountWalk(stats, true);
+      CountWalk(stats, WalkTaken::OnePass);
       return;
     }
     if (joined) {
-      CountWalk(stats, false);
+      CountWalk(stats, WalkTaken::Literal);
       WalkLiterally(removed.Remaining(text), visit);
       return;
     }

@@ -16,7 +16,7 @@ constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
 
 bool ContainsIgnoreCase(std::string_view text, std::string_view needle, Stepping mode) {
-  return FindText(text, needle, true, mode) > 0;
+  return FindText(text, needle, CaseSensitivity::Ignore, mode) > 0;
 }
 
 // "https" for an address that starts with https://, "http" for every other one (also for a base
@@ -67,7 +67,8 @@ std::string ResolveAddress(std::string_view written, std::string_view folder,
   }
   if (base.empty()) return std::string(folder) + std::string(reference);
   // A stylesheet's folder under a page with a base address moves to the base address's host.
-  return ReplaceText(folder, AddressHost(folder, mode), AddressHost(base, mode), 1, false, mode) +
+  return ReplaceText(folder, AddressHost(folder, mode), AddressHost(base, mode), 1,
+                     CaseSensitivity::Ignore, mode) +
          std::string(reference);
 }
 
@@ -82,7 +83,7 @@ bool IsFetchableReference(std::string_view reference) {
 
   // A scheme is the run of letters, digits, "+", "-" and "." before the first ":"; a "/", "?" or
   // any other byte before that ":" makes the ":" part of a path or query instead.
-  const long colon = FindText(value, ":", false, Stepping::Byte);
+  const long colon = FindText(value, ":", CaseSensitivity::Match, Stepping::Byte);
   if (colon <= 1) return true;
   const std::string scheme = TextLeft(value, colon - 1);
   for (unsigned char c : scheme) {

@@ -19,7 +19,7 @@ std::string DiskPath(const GrabJob& job, const RunState& state, std::string_view
   std::string disk = job.saveFolder;
   std::string_view rest = localPath;
   while (true) {
-    const long slash = FindText(rest, "/", false, Stepping::Byte);
+    const long slash = FindText(rest, "/", CaseSensitivity::Match, Stepping::Byte);
     const std::string name = slash > 0 ? TextLeft(rest, slash - 1) : std::string(rest);
     if (!name.empty()) disk += SafePathComponent(GbkToUtf8Lenient(name), Stepping::Byte);
     if (slash <= 0) break;

@@ -25,10 +25,12 @@ struct FileNameParts {
 FileNameParts SplitFileName(std::string_view address, Stepping mode) {
   const long length = static_cast<long>(address.size());
   FileNameParts parts;
-  parts.extension = TextRight(address, length - FindLastText(address, ".", false, mode) + 1);
+  parts.extension =
+      TextRight(address, length - FindLastText(address, ".", CaseSensitivity::Match, mode) + 1);
 
-  const std::string name = TextRight(address, length - FindLastText(address, "/", false, mode));
-  parts.stem = TextLeft(name, FindLastText(name, ".", false, mode) - 1);
+  const std::string name =
+      TextRight(address, length - FindLastText(address, "/", CaseSensitivity::Match, mode));
+  parts.stem = TextLeft(name, FindLastText(name, ".", CaseSensitivity::Match, mode) - 1);
   return parts;
 }
 
@@ -38,24 +40,26 @@ std::string WithoutHost(std::string_view address, Stepping mode) {
   long schemeLength = 0;
   if (HasWebScheme(address)) {
     schemeLength = EqualsIgnoreCase(TextLeft(address, 8), "https://") ? 8 : 7;
-  } else if (FindText(address, "http://", true, mode) > 0) {
+  } else if (FindText(address, "http://", CaseSensitivity::Ignore, mode) > 0) {
     schemeLength = 7;
-  } else if (FindText(address, "https://", true, mode) > 0) {
+  } else if (FindText(address, "https://", CaseSensitivity::Ignore, mode) > 0) {
     schemeLength = 8;
   } else {
     return std::string(address);
   }
-  const long slash = FindText(address, "/", schemeLength + 1, false, mode);
-  return ReplaceText(address, TextLeft(address, slash - 1), "", kAll, true, mode);
+  const long slash = FindText(address, "/", schemeLength + 1, CaseSensitivity::Match, mode);
+  return ReplaceText(address, TextLeft(address, slash - 1), "", kAll, CaseSensitivity::Match, mode);
 }
 
 // The name of the server folder that directly holds the file; "" for a file at the root.
 std::string HoldingFolder(std::string_view address, Stepping mode) {
   const std::string path = WithoutHost(address, mode);
   const long pathLength = static_cast<long>(path.size());
-  const std::string last = TextRight(path, pathLength - FindLastText(path, "/", false, mode) + 1);
-  const std::string rest = ReplaceText(path, last, "", kAll, true, mode);
-  return TextRight(rest, static_cast<long>(rest.size()) - FindLastText(rest, "/", false, mode));
+  const std::string last =
+      TextRight(path, pathLength - FindLastText(path, "/", CaseSensitivity::Match, mode) + 1);
+  const std::string rest = ReplaceText(path, last, "", kAll, CaseSensitivity::Match, mode);
+  return TextRight(
+      rest, static_cast<long>(rest.size()) - FindLastText(rest, "/", CaseSensitivity::Match, mode));
 }
 
 // The address without its query and fragment: the part a file name is made of.
@@ -94,7 +98,7 @@ std::string ClassifyResource(std::string_view extension) {
   static constexpr Rule kRules[] = {{"gif", "IMG"}, {"jpg", "IMG"}, {"bmp", "IMG"}, {"js", "JS"},
                                     {"css", "CSS"}, {"png", "IMG"}, {"swf", "SWF"}};
   for (const Rule& rule : kRules) {
-    if (FindText(extension, rule.contains, true, Stepping::Byte) > 0) {
+    if (FindText(extension, rule.contains, CaseSensitivity::Ignore, Stepping::Byte) > 0) {
       return std::string(rule.kind);
     }
   }
@@ -116,7 +120,7 @@ std::string LocalPath(std::string_view address, const GrabJob& job, const RunSta
 }
 
 std::string ToForwardSlashes(std::string_view path, Stepping mode) {
-  return ReplaceText(path, "\\", "/", kAll, true, mode);
+  return ReplaceText(path, "\\", "/", kAll, CaseSensitivity::Match, mode);
 }
 
 }  // namespace zandrel

@@ -41,7 +41,7 @@ size_t NextBoundary(std::string_view text, size_t i, Stepping mode) {
 }  // namespace
 
 std::string SafePathComponent(std::string_view name, Stepping mode) {
-  std::string safe = ReplaceText(name, "\\", "_", kAll, true, mode);
+  std::string safe = ReplaceText(name, "\\", "_", kAll, CaseSensitivity::Match, mode);
   for (char& c : safe)
     if (c == '/' || IsControl(static_cast<unsigned char>(c))) c = '_';
   if (safe.empty() || safe == ".") return "_";

@@ -4,6 +4,7 @@
 
 #include "paths/address.h"
 #include "scan/url_block_scan.h"
+#include "text/offsets.h"
 
 namespace zandrel {
 
@@ -24,14 +25,14 @@ ResourceList NamedInStylesheet(std::string_view text, std::string_view address, 
     std::string resolved = ResolveAddress(value, folder, addresses);
     if (seen.insert(resolved).second) found.push_back(std::move(resolved));
   };
-  for (size_t at = FindFrom(text, "url(", 0, true, mode); at != npos;
-       at = FindFrom(text, "url(", at + 4, true, mode)) {
+  for (size_t at = FindFrom(text, "url(", 0, CaseSensitivity::Ignore, mode); at != npos;
+       at = FindFrom(text, "url(", at + 4, CaseSensitivity::Ignore, mode)) {
     const size_t end = text.find(')', at + 4);
     if (end == npos) break;
     take(text.substr(at + 4, end - at - 4));
   }
-  for (size_t at = FindFrom(text, "@import", 0, true, mode); at != npos;
-       at = FindFrom(text, "@import", at + 7, true, mode)) {
+  for (size_t at = FindFrom(text, "@import", 0, CaseSensitivity::Ignore, mode); at != npos;
+       at = FindFrom(text, "@import", at + 7, CaseSensitivity::Ignore, mode)) {
     const size_t quote = text.find_first_not_of(kSpaces, at + 7);
     if (quote == npos || (text[quote] != '"' && text[quote] != '\'')) continue;
     const size_t end = text.find(text[quote], quote + 1);

@@ -108,7 +108,7 @@ void RunImportPasses(RunContext& run, Downloader& downloader, ScanContext& scan,
   std::string processed;  // every scanned address followed by CR LF
   const Stepping mode = scan.mode();
   auto isProcessed = [&](const std::string& address) {
-    return FindText(processed, address + "\r\n", 1, false, mode) != -1;
+    return FindText(processed, address + "\r\n", 1, CaseSensitivity::Match, mode) != -1;
   };
   while (true) {
     FoundReferences imports;

@@ -75,7 +75,8 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
   std::vector<Replacement> entries;
   for (const FoundReferences* references : {&images, &imports})
     for (Replacement& entry : Replacements(run, *references))
-      if (FindText(entry.raw, "*", 1, true, mode) == -1) entries.push_back(std::move(entry));
+      if (FindText(entry.raw, "*", 1, CaseSensitivity::Ignore, mode) == -1)
+        entries.push_back(std::move(entry));
 
   std::unordered_set<std::string> done;
   for (const std::string& address : stylesheetList) {

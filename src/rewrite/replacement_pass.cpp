@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "rewrite/replacement_walk.h"
+#include "text/offsets.h"
 
 namespace zandrel {
 namespace {
@@ -18,7 +19,7 @@ std::string ReplaceWhole(std::string_view text, std::string_view raw, std::strin
   size_t pos = 0;
   bool changed = false;
   while (true) {
-    const size_t hit = FindFrom(text, raw, pos, true, mode);
+    const size_t hit = FindFrom(text, raw, pos, CaseSensitivity::Ignore, mode);
     if (hit == std::string_view::npos) break;
     const size_t end = hit + raw.size();
     const bool whole =
@@ -76,7 +77,7 @@ bool CanContinuePath(unsigned char byte) {
 std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
                               Stepping mode, WalkStats* stats) {
   auto walked = ApplyReplacementsInOneWalk(text, entries, mode);
-  CountWalk(stats, walked.has_value());
+  CountWalk(stats, OnePassIf(walked.has_value()));
   if (walked) return std::move(*walked);
   return ApplyLiterally(text, entries, mode);
 }

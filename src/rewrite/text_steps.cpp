@@ -2,6 +2,7 @@
 
 #include "text/cut.h"
 #include "text/markup.h"
+#include "text/offsets.h"
 
 namespace zandrel {
 namespace {
@@ -116,7 +117,7 @@ std::string CollapsePageBlankLines(std::string_view text, Stepping mode) {
   // ">" ("<prefix>" is no <pre>).
   auto findOpening = [&](const Element& element, size_t from) {
     while (true) {
-      const size_t hit = FindFrom(text, element.opening, from, true, mode);
+      const size_t hit = FindFrom(text, element.opening, from, CaseSensitivity::Ignore, mode);
       if (hit == npos) return npos;
       const size_t after = hit + element.opening.size();
       if (after < text.size() && (IsTagSpace(static_cast<unsigned char>(text[after])) ||
@@ -139,9 +140,9 @@ std::string CollapsePageBlankLines(std::string_view text, Stepping mode) {
       if (element.next != npos && (!first || element.next < first->next)) first = &element;
     }
     if (!first) break;
-    const size_t tagEnd = FindFrom(text, ">", first->next, false, mode);
+    const size_t tagEnd = FindFrom(text, ">", first->next, CaseSensitivity::Match, mode);
     const size_t contentStart = tagEnd == npos ? text.size() : tagEnd + 1;
-    size_t contentEnd = FindFrom(text, first->closing, contentStart, true, mode);
+    size_t contentEnd = FindFrom(text, first->closing, contentStart, CaseSensitivity::Ignore, mode);
     if (contentEnd == npos) contentEnd = text.size();
     AppendCollapsed(out, text.substr(pos, contentStart - pos));
     out.append(text.substr(contentStart, contentEnd - contentStart));
@@ -156,7 +157,7 @@ std::string RemoveIntegrityAttributes(std::string_view text, Stepping mode) {
   size_t pos = 0;
   size_t searchFrom = 0;
   while (true) {
-    const size_t open = FindFrom(text, "<", searchFrom, false, mode);
+    const size_t open = FindFrom(text, "<", searchFrom, CaseSensitivity::Match, mode);
     if (open == std::string_view::npos) break;
     size_t nameEnd = 0;
     for (std::string_view name : {"<link", "<script"}) {
@@ -168,7 +169,7 @@ std::string RemoveIntegrityAttributes(std::string_view text, Stepping mode) {
     }
     searchFrom = open + 1;
     if (nameEnd == 0) continue;
-    const size_t close = FindFrom(text, ">", nameEnd, false, mode);
+    const size_t close = FindFrom(text, ">", nameEnd, CaseSensitivity::Match, mode);
     const size_t tagEnd = close == std::string_view::npos ? text.size() : close;
     out.append(text.substr(pos, nameEnd - pos));
     out.append(StripTag(text.substr(nameEnd, tagEnd - nameEnd)));
@@ -182,19 +183,21 @@ std::string RemoveIntegrityAttributes(std::string_view text, Stepping mode) {
 std::string RemoveBaseTag(std::string_view text, Stepping mode) {
   std::string result(text);
   // The <base tag: "<base" and a tag space (a line break too), up to the next ">".
-  for (size_t open = FindFrom(result, "<base", 0, true, mode); open != std::string::npos;
-       open = FindFrom(result, "<base", open + 1, true, mode)) {
+  for (size_t open = FindFrom(result, "<base", 0, CaseSensitivity::Ignore, mode);
+       open != std::string::npos;
+       open = FindFrom(result, "<base", open + 1, CaseSensitivity::Ignore, mode)) {
     const char after = open + 5 < result.size() ? result[open + 5] : '>';
     if (!IsTagSpace(static_cast<unsigned char>(after))) continue;
-    const size_t close = FindFrom(result, ">", open + 5, false, mode);
+    const size_t close = FindFrom(result, ">", open + 5, CaseSensitivity::Match, mode);
     if (close == std::string::npos) break;
     const std::string tag = result.substr(open, close + 1 - open);
-    result = ReplaceText(result, tag, "", kAll, false, mode);
+    result = ReplaceText(result, tag, "", kAll, CaseSensitivity::Ignore, mode);
     break;
   }
-  if (FindText(result, "</base", 1, true, mode) != -1) {
-    const std::string tag = TextBetween(result, "</base", ">", true, false, mode);
-    result = ReplaceText(result, tag, "", kAll, false, mode);
+  if (FindText(result, "</base", 1, CaseSensitivity::Ignore, mode) != -1) {
+    const std::string tag =
+        TextBetween(result, "</base", ">", Delimiters::Keep, CaseSensitivity::Ignore, mode);
+    result = ReplaceText(result, tag, "", kAll, CaseSensitivity::Ignore, mode);
   }
   return result;
 }

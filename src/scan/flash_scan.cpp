@@ -11,10 +11,10 @@ namespace {
 std::string GatherMovieTags(std::string_view pageText, Stepping mode, WalkStats* stats) {
   std::string gathered;
   for (std::string tag : MovieTagsOf(TagsAsScanned(pageText, "", mode), mode, stats)) {
-    tag = ReplaceText(tag, "'", "\"", kAll, false, mode);
-    if (FindText(RemoveSpaces(tag, mode), "src=", 1, true, mode) == -1)
+    tag = ReplaceText(tag, "'", "\"", kAll, CaseSensitivity::Ignore, mode);
+    if (FindText(RemoveSpaces(tag, mode), "src=", 1, CaseSensitivity::Ignore, mode) == -1)
       tag = QuoteUnquotedValue(std::move(tag), "value=", 10, mode);
-    if (FindText(RemoveSpaces(tag, mode), "value=", 1, true, mode) == -1)
+    if (FindText(RemoveSpaces(tag, mode), "value=", 1, CaseSensitivity::Ignore, mode) == -1)
       tag = QuoteUnquotedValue(std::move(tag), "src=", 7, mode);
     gathered += tag;
   }
@@ -25,13 +25,14 @@ std::string GatherMovieTags(std::string_view pageText, Stepping mode, WalkStats*
 // copy of it. False when there is none (or its closing quote never comes).
 bool TakeMatch(std::string& gathered, std::string_view prefix, std::string& match,
                std::string& value, Stepping mode) {
-  const long p = FindText(gathered, prefix, 1, true, mode);
+  const long p = FindText(gathered, prefix, 1, CaseSensitivity::Ignore, mode);
   if (p == -1) return false;
-  if (FindText(gathered, "\"", p + static_cast<long>(prefix.size()), true, mode) == -1)
+  if (FindText(gathered, "\"", p + static_cast<long>(prefix.size()), CaseSensitivity::Ignore,
+               mode) == -1)
     return false;
-  match = TextBetween(gathered, prefix, "\"", true, false, mode);
-  value = TextBetween(match, prefix, "\"", false, false, mode);
-  gathered = ReplaceText(gathered, match, "", kAll, false, mode);
+  match = TextBetween(gathered, prefix, "\"", Delimiters::Keep, CaseSensitivity::Ignore, mode);
+  value = TextBetween(match, prefix, "\"", Delimiters::Drop, CaseSensitivity::Ignore, mode);
+  gathered = ReplaceText(gathered, match, "", kAll, CaseSensitivity::Ignore, mode);
   return true;
 }
 
@@ -39,8 +40,8 @@ bool TakeMatch(std::string& gathered, std::string_view prefix, std::string& matc
 // without one leading "/".
 std::string MovieValueAddress(std::string_view value, const ScanContext& context) {
   const Stepping mode = context.mode();
-  if (FindText(value, "http://", 1, true, mode) != -1 ||
-      FindText(value, "https://", 1, true, mode) != -1)
+  if (FindText(value, "http://", 1, CaseSensitivity::Ignore, mode) != -1 ||
+      FindText(value, "https://", 1, CaseSensitivity::Ignore, mode) != -1)
     return std::string(value);
   if (!value.empty() && value.front() == '/') value.remove_prefix(1);
   return context.job.pageDirectoryAddress + std::string(value);

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "text/cut.h"
+#include "text/offsets.h"
 
 namespace zandrel {
 namespace {
@@ -19,8 +20,8 @@ size_t LastOpening(std::string_view text, size_t from, size_t to, Stepping mode)
     return hit ? static_cast<const char*>(hit) - text.data() : npos;
   }
   size_t last = npos;
-  for (size_t hit = FindFrom(part, "<", 0, false, mode); hit != npos;
-       hit = FindFrom(part, "<", hit + 1, false, mode))
+  for (size_t hit = FindFrom(part, "<", 0, CaseSensitivity::Match, mode); hit != npos;
+       hit = FindFrom(part, "<", hit + 1, CaseSensitivity::Match, mode))
     last = from + hit;
   return last;
 }
@@ -31,13 +32,13 @@ std::optional<std::vector<std::string>> Walk(std::string_view text, Stepping mod
   std::unordered_set<std::string> taken;  // lower-cased tag texts
   size_t pos = 0;                         // everything before it is final
   while (true) {
-    const size_t swf = FindFrom(text, ".swf", pos, true, mode);
+    const size_t swf = FindFrom(text, ".swf", pos, CaseSensitivity::Ignore, mode);
     if (swf == npos) return tags;
     // The "<" of this movie's tag must lie after what was taken before: otherwise the "<" left
     // behind by an earlier removal would open it.
     const size_t open = LastOpening(text, pos, swf, mode);
     if (open == npos) return std::nullopt;
-    const size_t close = FindFrom(text, ">", open + 1, false, mode);
+    const size_t close = FindFrom(text, ">", open + 1, CaseSensitivity::Match, mode);
     if (close == npos) return std::nullopt;
     const std::string_view tag = text.substr(open + 1, close - open);
     if (tag.find('<') != npos) return std::nullopt;  // copies of it need not sit in tags
@@ -58,14 +59,14 @@ std::vector<std::string> TakeLiterally(std::string_view pageText, Stepping mode)
   std::vector<std::string> tags;
   std::string work(pageText);
   while (true) {
-    const long s = FindText(work, ".swf", 1, true, mode);
+    const long s = FindText(work, ".swf", 1, CaseSensitivity::Ignore, mode);
     if (s == -1) break;
     const std::string_view before = std::string_view(work).substr(0, static_cast<size_t>(s - 1));
-    const long lt = FindLastText(before, "<", true, mode);
+    const long lt = FindLastText(before, "<", CaseSensitivity::Ignore, mode);
     const std::string_view after =
         lt == -1 ? std::string_view(work) : std::string_view(work).substr(static_cast<size_t>(lt));
-    std::string tag = TextBetween(after, "", ">", true, false, mode);
-    std::string shorter = ReplaceText(work, tag, "", kAll, false, mode);
+    std::string tag = TextBetween(after, "", ">", Delimiters::Keep, CaseSensitivity::Ignore, mode);
+    std::string shorter = ReplaceText(work, tag, "", kAll, CaseSensitivity::Ignore, mode);
     // A "<" with no ">" after it removes nothing: the scan ends there.
     if (shorter.size() == work.size()) break;
     work = std::move(shorter);
@@ -78,7 +79,7 @@ std::vector<std::string> TakeLiterally(std::string_view pageText, Stepping mode)
 
 std::vector<std::string> MovieTagsOf(std::string_view pageText, Stepping mode, WalkStats* stats) {
   auto walked = Walk(pageText, mode);
-  CountWalk(stats, walked.has_value());
+  CountWalk(stats, OnePassIf(walked.has_value()));
   if (walked) return std::move(*walked);
   return TakeLiterally(pageText, mode);
 }

@@ -5,6 +5,7 @@
 #include "scan/quoted_image_scan.h"
 #include "scan/scanners.h"
 #include "text/markup.h"
+#include "text/offsets.h"
 
 namespace zandrel {
 namespace {
@@ -50,13 +51,14 @@ std::string_view OpeningQuote(std::string_view style, size_t i) {
 // The url() values of a style attribute, in order.
 std::vector<std::string_view> StyleUrls(std::string_view style, Stepping mode) {
   std::vector<std::string_view> urls;
-  for (size_t at = FindFrom(style, "url(", 0, true, mode); at != npos;
-       at = FindFrom(style, "url(", at + 4, true, mode)) {
+  for (size_t at = FindFrom(style, "url(", 0, CaseSensitivity::Ignore, mode); at != npos;
+       at = FindFrom(style, "url(", at + 4, CaseSensitivity::Ignore, mode)) {
     size_t start = at + 4;
     while (start < style.size() && IsTagSpace(static_cast<unsigned char>(style[start]))) ++start;
     const std::string_view quote = OpeningQuote(style, start);
     start += quote.size();
-    const size_t end = FindFrom(style, quote.empty() ? ")" : quote, start, true, mode);
+    const size_t end =
+        FindFrom(style, quote.empty() ? ")" : quote, start, CaseSensitivity::Ignore, mode);
     if (end == npos) break;
     const std::string_view value = TrimTagSpaces(style.substr(start, end - start));
     if (!value.empty()) urls.push_back(value);

@@ -9,8 +9,9 @@ FoundReferences ScanPageBackgrounds(std::string_view pageText, ScanContext& cont
   FoundReferences found;
   UrlBlockScan(pageText, "{", "}", "", context, found);
   // The attribute pass does not see the page's own address.
-  const std::string text = ReplaceText(pageText, context.job.pageAddress, "", kAll, true, mode);
-  if (FindText(text, "background", 1, true, mode) == -1) return found;
+  const std::string text =
+      ReplaceText(pageText, context.job.pageAddress, "", kAll, CaseSensitivity::Match, mode);
+  if (FindText(text, "background", 1, CaseSensitivity::Ignore, mode) == -1) return found;
   const TagScanParams params{"<", "", "background=", 13, false};
   TagAttributeScan(text, params, context, found);
   return found;

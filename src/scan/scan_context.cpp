@@ -14,8 +14,8 @@ bool RecordReference(ScanContext& context, std::string_view match, std::string_v
 }
 
 std::string CutQuery(std::string value, Stepping mode) {
-  if (FindText(value, "?", 1, true, mode) == -1) return value;
-  return TextBetween(value, "", "?", false, false, mode);
+  if (FindText(value, "?", 1, CaseSensitivity::Ignore, mode) == -1) return value;
+  return TextBetween(value, "", "?", Delimiters::Drop, CaseSensitivity::Ignore, mode);
 }
 
 }  // namespace zandrel

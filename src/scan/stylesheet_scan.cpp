@@ -12,17 +12,18 @@ FoundReferences ScanStylesheets(std::string_view text, ScanContext& context) {
   const TagScanParams params{"<link ", ".css", "href=", 7, true};
   // What is left without the <link tags is searched for imports written in the text itself.
   const std::string rest = TagAttributeScan(text, params, context, found);
-  if (FindText(rest, "@import url(", 1, false, mode) != -1) {
+  if (FindText(rest, "@import url(", 1, CaseSensitivity::Match, mode) != -1) {
     TextList imports;
-    AllTextsBetween(rest, "@import url(", ")", false, false, false, imports, mode,
-                    &context.state.walkStats);
+    AllTextsBetween(rest, "@import url(", ")", Delimiters::Drop, CaseSensitivity::Ignore,
+                    Removal::EveryCopy, imports, mode, &context.state.walkStats);
     for (const std::string& written : imports) {
-      std::string value = CutQuery(ReplaceText(written, "\"", "", kAll, false, mode), mode);
+      std::string value =
+          CutQuery(ReplaceText(written, "\"", "", kAll, CaseSensitivity::Ignore, mode), mode);
       RecordReference(context, written, value, "", found);
     }
   }
   // Then the imports written as strings, in the style blocks.
-  if (FindText(rest, "@import", 1, true, mode) == -1) return found;
+  if (FindText(rest, "@import", 1, CaseSensitivity::Ignore, mode) == -1) return found;
   for (const MarkupTag& tag : ReadTags(rest, mode))
     if (tag.Is("style")) StringImportScan(tag.content, {"", "\"", true}, context, found);
   return found;

@@ -9,7 +9,8 @@ void ScanStylesheetBlocks(std::string_view text, std::string_view address, std::
                           std::string_view closing, ScanContext& context, FoundReferences& found) {
   const Stepping mode = context.mode();
   const std::string folder = StylesheetFolder(address, mode);
-  const std::string work = ReplaceText(text, context.job.pageAddress, "", kAll, true, mode);
+  const std::string work =
+      ReplaceText(text, context.job.pageAddress, "", kAll, CaseSensitivity::Match, mode);
   UrlBlockScan(work, opening, closing, folder, context, found);
 }
 
@@ -21,9 +22,9 @@ FoundReferences ScanStylesheetImports(std::string_view stylesheetText,
   ScanStylesheetBlocks(stylesheetText, stylesheetAddress, "@import", ";", context, found);
   // Then the imports written as strings.
   const Stepping mode = context.mode();
-  if (FindText(stylesheetText, "@import", 1, true, mode) == -1) return found;
+  if (FindText(stylesheetText, "@import", 1, CaseSensitivity::Ignore, mode) == -1) return found;
   const std::string work =
-      ReplaceText(stylesheetText, context.job.pageAddress, "", kAll, true, mode);
+      ReplaceText(stylesheetText, context.job.pageAddress, "", kAll, CaseSensitivity::Match, mode);
   const std::string folder = StylesheetFolder(stylesheetAddress, mode);
   StringImportScan(work, {folder, "url(\"", false}, context, found);
   return found;

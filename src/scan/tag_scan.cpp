@@ -24,9 +24,10 @@ std::string GatherTags(std::string_view text, const TagScanParams& params, std::
   Blocks tags = TakeBlocks(shaped, params.opening, ">", mode, stats);
   for (const std::string& inner : tags.inner) {
     std::string tag = std::string(params.opening) + inner + ">";
-    if (!params.filterWord.empty() && FindText(tag, params.filterWord, 1, true, mode) == -1)
+    if (!params.filterWord.empty() &&
+        FindText(tag, params.filterWord, 1, CaseSensitivity::Ignore, mode) == -1)
       continue;
-    tag = ReplaceText(tag, "'", "\"", kAll, false, mode);
+    tag = ReplaceText(tag, "'", "\"", kAll, CaseSensitivity::Ignore, mode);
     gathered += QuoteUnquotedValue(std::move(tag), params.attribute, params.window, mode);
   }
   return std::move(tags.rest);

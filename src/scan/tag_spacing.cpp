@@ -1,6 +1,7 @@
 #include "scan/tag_spacing.h"
 
 #include "text/markup.h"
+#include "text/offsets.h"
 #include "text/text.h"
 
 namespace zandrel {
@@ -43,7 +44,7 @@ void AppendAttributes(std::string_view part, Stepping mode, std::string& out) {
     const size_t start = i;
     if (i < part.size() && (part[i] == '"' || part[i] == '\'')) {
       const char quote[] = {part[i], '\0'};
-      const size_t close = FindFrom(part, quote, i + 1, false, mode);
+      const size_t close = FindFrom(part, quote, i + 1, CaseSensitivity::Match, mode);
       i = close == npos ? part.size() : close + 1;
     } else {
       while (i < part.size() && !SpaceAt(part, i)) i += CharLength(part, i, mode);
@@ -74,14 +75,14 @@ std::string TagsAsScanned(std::string_view text, std::string_view tagName, Stepp
   size_t copied = 0;
   size_t pos = 0;
   while (true) {
-    const size_t open = FindFrom(text, "<", pos, false, mode);
+    const size_t open = FindFrom(text, "<", pos, CaseSensitivity::Match, mode);
     if (open == npos) break;
     const size_t nameEnd = NameEnd(text, open + 1, tagName, mode);
     if (nameEnd == npos) {
       pos = open + 1;
       continue;
     }
-    const size_t close = FindFrom(text, ">", nameEnd, false, mode);
+    const size_t close = FindFrom(text, ">", nameEnd, CaseSensitivity::Match, mode);
     if (close == npos) break;
     if (out.empty()) out.reserve(text.size());
     out.append(text.substr(copied, nameEnd - copied));

@@ -11,14 +11,15 @@ void UrlBlockScan(std::string_view text, std::string_view opening, std::string_v
   WalkStats* stats = &context.state.walkStats;
   for (const std::string& inner : TakeBlocks(text, opening, closing, mode, stats).inner) {
     std::string fragment = std::string(opening) + inner + std::string(closing);
-    if (FindText(fragment, "url", 1, true, mode) == -1) continue;
-    fragment = ReplaceText(fragment, "'", "\"", kAll, false, mode);
+    if (FindText(fragment, "url", 1, CaseSensitivity::Ignore, mode) == -1) continue;
+    fragment = ReplaceText(fragment, "'", "\"", kAll, CaseSensitivity::Ignore, mode);
     // Only the first url( of a fragment decides whether its parentheses get quotes.
     const std::string compact = RemoveSpaces(fragment, mode);
-    const std::string window = TextMid(compact, FindText(compact, "url(", 1, true, mode), 7);
-    if (FindText(window, "\"", 1, true, mode) == -1) {
-      fragment = ReplaceText(fragment, "(", "(\"", kAll, false, mode);
-      fragment = ReplaceText(fragment, ")", "\")", kAll, false, mode);
+    const std::string window =
+        TextMid(compact, FindText(compact, "url(", 1, CaseSensitivity::Ignore, mode), 7);
+    if (FindText(window, "\"", 1, CaseSensitivity::Ignore, mode) == -1) {
+      fragment = ReplaceText(fragment, "(", "(\"", kAll, CaseSensitivity::Ignore, mode);
+      fragment = ReplaceText(fragment, ")", "\")", kAll, CaseSensitivity::Ignore, mode);
     }
     gathered += fragment;
   }
@@ -31,7 +32,8 @@ void UrlBlockScan(std::string_view text, std::string_view opening, std::string_v
 }
 
 std::string StylesheetFolder(std::string_view stylesheetAddress, Stepping mode) {
-  return TextLeft(stylesheetAddress, FindLastText(stylesheetAddress, "/", true, mode));
+  return TextLeft(stylesheetAddress,
+                  FindLastText(stylesheetAddress, "/", CaseSensitivity::Ignore, mode));
 }
 
 }  // namespace zandrel

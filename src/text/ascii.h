@@ -7,6 +7,9 @@
 
 namespace zandrel {
 
+// Whether a search or a replacement matches ASCII letters ignoring their case or as written.
+enum class CaseSensitivity { Ignore, Match };
+
 inline constexpr unsigned char AsciiFold(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }

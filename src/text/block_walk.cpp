@@ -5,6 +5,7 @@
 
 #include "text/folded_hash.h"
 #include "text/nested_block_walk.h"
+#include "text/offsets.h"
 
 namespace zandrel {
 namespace {
@@ -58,8 +59,10 @@ bool HoldsTakenBlock(std::string_view text, size_t start, size_t close, size_t e
                      std::string_view opening, Stepping mode, const TakenBlocks& taken,
                      std::vector<size_t>& inner) {
   inner.clear();
-  for (size_t at = FindFrom(text, opening, CharEnd(text, start, mode), true, mode);
-       at != npos && at < end; at = FindFrom(text, opening, CharEnd(text, at, mode), true, mode)) {
+  for (size_t at =
+           FindFrom(text, opening, CharEnd(text, start, mode), CaseSensitivity::Ignore, mode);
+       at != npos && at < end;
+       at = FindFrom(text, opening, CharEnd(text, at, mode), CaseSensitivity::Ignore, mode)) {
     // An opening that overlaps the closing: a removal ahead can join it into a block that the
     // walk never sees.
     if (at + opening.size() > close) return true;
@@ -91,9 +94,10 @@ std::optional<Blocks> WalkOnce(std::string_view text, std::string_view opening,
   bool joined = false;
   while (true) {
     if (joined && JoinMakesOpening(out.rest, text, pos, opening)) return std::nullopt;
-    const size_t start = FindFrom(text, opening, pos, true, mode);
+    const size_t start = FindFrom(text, opening, pos, CaseSensitivity::Ignore, mode);
     if (start == npos) break;
-    const size_t close = FindFrom(text, closing, start + opening.size(), true, mode);
+    const size_t close =
+        FindFrom(text, closing, start + opening.size(), CaseSensitivity::Ignore, mode);
     if (close == npos) {
       out.unclosed = true;
       break;
@@ -121,19 +125,19 @@ Blocks TakeLiterally(std::string_view text, std::string_view opening, std::strin
   const long n = static_cast<long>(opening.size());
   while (!opening.empty() && !closing.empty()) {
     if (end == BlockLoopEnd::NoExactPair) {
-      const long s = FindText(work, opening, 1, false, mode);
-      if (s == -1 || FindText(work, closing, s, false, mode) == -1) break;
+      const long s = FindText(work, opening, 1, CaseSensitivity::Match, mode);
+      if (s == -1 || FindText(work, closing, s, CaseSensitivity::Match, mode) == -1) break;
     }
-    const long p = FindText(work, opening, 1, true, mode);
+    const long p = FindText(work, opening, 1, CaseSensitivity::Ignore, mode);
     if (p == -1) break;
-    const long q = FindText(work, closing, p + n, true, mode);
+    const long q = FindText(work, closing, p + n, CaseSensitivity::Ignore, mode);
     if (q == -1) {
       out.unclosed = end == BlockLoopEnd::NoBlock;
       break;
     }
     std::string inner = TextMid(work, p + n, q - p - n);
     const std::string whole = std::string(opening) + inner + std::string(closing);
-    work = ReplaceText(work, whole, "", kAll, false, mode);
+    work = ReplaceText(work, whole, "", kAll, CaseSensitivity::Ignore, mode);
     out.inner.push_back(std::move(inner));
   }
   out.rest = std::move(work);
@@ -158,7 +162,7 @@ std::optional<Blocks> WalkBlocks(std::string_view text, std::string_view opening
 Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_view closing,
                   Stepping mode, WalkStats* stats, BlockLoopEnd end) {
   auto walked = WalkBlocks(text, opening, closing, mode, end);
-  CountWalk(stats, walked.has_value());
+  CountWalk(stats, OnePassIf(walked.has_value()));
   if (walked) return std::move(*walked);
   return TakeLiterally(text, opening, closing, mode, end);
 }

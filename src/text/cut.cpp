@@ -5,25 +5,25 @@
 namespace zandrel {
 
 std::string TextBetween(std::string_view text, std::string_view left, std::string_view right,
-                        bool keepDelimiters, bool caseSensitive, Stepping mode) {
-  const bool ic = !caseSensitive;
+                        Delimiters delimiters, CaseSensitivity letters, Stepping mode) {
+  const bool keepDelimiters = delimiters == Delimiters::Keep;
   const long n = static_cast<long>(left.size());
   const long length = static_cast<long>(text.size());
   std::string result;
   if (left.empty()) {
-    const long q = FindText(text, right, 1, ic, mode);
+    const long q = FindText(text, right, 1, letters, mode);
     result = TextLeft(text, q - 1);
     if (keepDelimiters) result += right;
     return result;
   }
   if (right.empty()) {
-    const long p = FindText(text, left, 1, ic, mode);
+    const long p = FindText(text, left, 1, letters, mode);
     result = TextRight(text, length - p + 1 - n);
     return keepDelimiters ? std::string(left) + result : result;
   }
-  const long p = FindText(text, left, 1, ic, mode);
+  const long p = FindText(text, left, 1, letters, mode);
   // The right delimiter is always matched ignoring case, from the byte after the left one.
-  const long q = FindText(text, right, p + n, true, mode);
+  const long q = FindText(text, right, p + n, CaseSensitivity::Ignore, mode);
   result = TextMid(text, p + n, q - p - n);
   if (!keepDelimiters) return result;
   return std::string(left) + result + std::string(right);
@@ -33,17 +33,18 @@ namespace {
 
 // The loop as it is defined, block by block with replace-all.
 void AllTextsLiterally(std::string_view text, std::string_view left, std::string_view right,
-                       bool keepDelimiters, bool caseSensitive, bool firstOnly, TextList& out,
-                       Stepping mode) {
+                       Delimiters delimiters, CaseSensitivity letters, Removal removal,
+                       TextList& out, Stepping mode) {
   std::string work(text);
   while (true) {
     // Both presence tests match letter case.
-    const long s = FindText(work, left, 1, false, mode);
+    const long s = FindText(work, left, 1, CaseSensitivity::Match, mode);
     if (s == -1) break;
-    if (FindText(work, right, s, false, mode) == -1) break;
-    std::string item = TextBetween(work, left, right, keepDelimiters, caseSensitive, mode);
-    const std::string whole = TextBetween(work, left, right, true, caseSensitive, mode);
-    std::string shorter = ReplaceText(work, whole, "", firstOnly ? 1 : kAll, caseSensitive, mode);
+    if (FindText(work, right, s, CaseSensitivity::Match, mode) == -1) break;
+    std::string item = TextBetween(work, left, right, delimiters, letters, mode);
+    const std::string whole = TextBetween(work, left, right, Delimiters::Keep, letters, mode);
+    const long count = removal == Removal::FirstCopy ? 1 : kAll;
+    std::string shorter = ReplaceText(work, whole, "", count, letters, mode);
     // A block whose closing lies inside its opening ("<!-->") removes nothing: stop there.
     if (shorter.size() == work.size()) break;
     out.push_back(std::move(item));
@@ -54,28 +55,29 @@ void AllTextsLiterally(std::string_view text, std::string_view left, std::string
 }  // namespace
 
 void AllTextsBetween(std::string_view text, std::string_view left, std::string_view right,
-                     bool keepDelimiters, bool caseSensitive, bool firstOnly, TextList& out,
+                     Delimiters delimiters, CaseSensitivity letters, Removal removal, TextList& out,
                      Stepping mode, WalkStats* stats) {
   out.clear();
-  if (caseSensitive || firstOnly || left.empty() || right.empty()) {
-    AllTextsLiterally(text, left, right, keepDelimiters, caseSensitive, firstOnly, out, mode);
+  if (letters == CaseSensitivity::Match || removal == Removal::FirstCopy || left.empty() ||
+      right.empty()) {
+    AllTextsLiterally(text, left, right, delimiters, letters, removal, out, mode);
     return;
   }
   Blocks blocks = TakeBlocks(text, left, right, mode, stats, BlockLoopEnd::NoExactPair);
   for (std::string& inner : blocks.inner)
-    out.push_back(keepDelimiters ? std::string(left) + inner + std::string(right)
-                                 : std::move(inner));
+    out.push_back(delimiters == Delimiters::Keep ? std::string(left) + inner + std::string(right)
+                                                 : std::move(inner));
 }
 
 std::string QuoteUnquotedValue(std::string text, std::string_view attribute, long window,
                                Stepping mode) {
   const std::string compact = RemoveSpaces(text, mode);
-  const long at = FindText(compact, attribute, 1, true, mode);
+  const long at = FindText(compact, attribute, 1, CaseSensitivity::Ignore, mode);
   const std::string examined = TextMid(compact, at, window);
-  if (FindText(examined, "\"", 1, true, mode) != -1) return text;
-  text = ReplaceText(text, "=", "=\"", kAll, false, mode);
-  text = ReplaceText(text, " ", "\"", kAll, false, mode);
-  return ReplaceText(text, ">", "\">", kAll, false, mode);
+  if (FindText(examined, "\"", 1, CaseSensitivity::Ignore, mode) != -1) return text;
+  text = ReplaceText(text, "=", "=\"", kAll, CaseSensitivity::Ignore, mode);
+  text = ReplaceText(text, " ", "\"", kAll, CaseSensitivity::Ignore, mode);
+  return ReplaceText(text, ">", "\">", kAll, CaseSensitivity::Ignore, mode);
 }
 
 }  // namespace zandrel

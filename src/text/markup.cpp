@@ -1,5 +1,6 @@
 #include "text/markup.h"
 
+#include "text/offsets.h"
 #include "text/text.h"
 
 namespace zandrel {
@@ -24,18 +25,18 @@ class TagReader {
     std::vector<MarkupTag> tags;
     size_t pos = 0;
     while (true) {
-      const size_t open = FindFrom(text_, "<", pos, false, mode_);
+      const size_t open = FindFrom(text_, "<", pos, CaseSensitivity::Match, mode_);
       if (open == npos || open + 1 >= text_.size()) break;
       const unsigned char next = static_cast<unsigned char>(text_[open + 1]);
       if (text_.substr(open, 4) == "<!--") {
-        pos = After(FindFrom(text_, "-->", open + 4, false, mode_), 3);
+        pos = After(FindFrom(text_, "-->", open + 4, CaseSensitivity::Match, mode_), 3);
       } else if (IsAsciiLetter(next)) {
         MarkupTag tag = ReadTag(open);
         pos = tag.end;
         if (IsRawTextElement(tag.name)) pos = ReadContent(tag);
         tags.push_back(std::move(tag));
       } else if (next == '/' || next == '!' || next == '?') {
-        pos = After(FindFrom(text_, ">", open + 2, false, mode_), 1);
+        pos = After(FindFrom(text_, ">", open + 2, CaseSensitivity::Match, mode_), 1);
       } else {
         pos = open + 1;
       }
@@ -88,7 +89,7 @@ class TagReader {
       i = SkipSpaces(afterName + 1);
       if (i < text_.size() && (At(i) == '"' || At(i) == '\'')) {
         const char quote[] = {text_[i], '\0'};
-        const size_t close = FindFrom(text_, quote, i + 1, false, mode_);
+        const size_t close = FindFrom(text_, quote, i + 1, CaseSensitivity::Match, mode_);
         attribute.valueStart = i + 1;
         const size_t valueEnd = close == npos ? text_.size() : close;
         attribute.value = text_.substr(i + 1, valueEnd - i - 1);
@@ -110,7 +111,7 @@ class TagReader {
     const std::string closing = "</" + std::string(tag.name);
     size_t at = tag.end;
     while (true) {
-      const size_t hit = FindFrom(text_, closing, at, true, mode_);
+      const size_t hit = FindFrom(text_, closing, at, CaseSensitivity::Ignore, mode_);
       const size_t after = hit == npos ? npos : hit + closing.size();
       if (hit == npos || after >= text_.size() || IsTagSpace(At(after)) || At(after) == '>' ||
           At(after) == '/') {

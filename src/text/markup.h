@@ -2,7 +2,7 @@
 // attributes, each a name, optional spaces, "=", optional spaces and a value in double quotes, in
 // single quotes or unquoted up to the next space or ">". Names are compared ignoring case.
 // Comments, end tags and declarations are passed over, and the text of script, style, textarea,
-// title and xmp elements is not read as markup.
+// title and xmp elements is not read as markup. Offsets count bytes from 0.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text/folded_hash.h"
+#include "text/offsets.h"
 
 namespace zandrel {
 namespace {
@@ -80,8 +81,8 @@ class NestedWalk {
 // megabyte text, growing the vectors step by step costs more than the walk itself.
 size_t CountOf(std::string_view text, std::string_view needle, Stepping mode) {
   size_t count = 0;
-  for (size_t at = FindFrom(text, needle, 0, true, mode); at != npos;
-       at = FindFrom(text, needle, at + CharLength(text, at, mode), true, mode))
+  for (size_t at = FindFrom(text, needle, 0, CaseSensitivity::Ignore, mode); at != npos;
+       at = FindFrom(text, needle, at + CharLength(text, at, mode), CaseSensitivity::Ignore, mode))
     ++count;
   return count;
 }
@@ -89,16 +90,18 @@ size_t CountOf(std::string_view text, std::string_view needle, Stepping mode) {
 bool NestedWalk::FindDelimiters() {
   opens_.reserve(CountOf(text_, opening_, mode_));
   closes_.reserve(CountOf(text_, closing_, mode_));
-  for (size_t at = FindFrom(text_, opening_, 0, true, mode_); at != npos;
-       at = FindFrom(text_, opening_, at + CharLength(text_, at, mode_), true, mode_)) {
+  for (size_t at = FindFrom(text_, opening_, 0, CaseSensitivity::Ignore, mode_); at != npos;
+       at = FindFrom(text_, opening_, at + CharLength(text_, at, mode_), CaseSensitivity::Ignore,
+                     mode_)) {
     if (!opens_.empty() && opens_.back().pos + n() > at) return false;  // openings overlap
     Opening& o = opens_.emplace_back();
     o.pos = static_cast<std::uint32_t>(at);
     o.exact = text_.substr(at, n()) == opening_;
   }
   size_t k = 0;  // the first opening that does not end before the closing
-  for (size_t at = FindFrom(text_, closing_, 0, true, mode_); at != npos;
-       at = FindFrom(text_, closing_, at + CharLength(text_, at, mode_), true, mode_)) {
+  for (size_t at = FindFrom(text_, closing_, 0, CaseSensitivity::Ignore, mode_); at != npos;
+       at = FindFrom(text_, closing_, at + CharLength(text_, at, mode_), CaseSensitivity::Ignore,
+                     mode_)) {
     if (!closes_.empty() && closes_.back().pos + m() > at) return false;  // closings overlap
     while (k < opens_.size() && opens_[k].pos + n() <= at) ++k;
     if (k < opens_.size() && opens_[k].pos < at + m()) {

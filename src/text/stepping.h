@@ -1,6 +1,7 @@
 // Character stepping: how a text is walked one character at a time. In Stepping::Gbk a byte
 // >= 0x80 starts a two-byte character; in Stepping::Byte every byte is a character (right for
-// UTF-8 and ASCII, where a match never starts inside a multi-byte sequence).
+// UTF-8 and ASCII, where a match never starts inside a multi-byte sequence). Offsets here count
+// bytes from 0.
 #pragma once
 
 #include <cstddef>

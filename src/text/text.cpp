@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/offsets.h"
+
 namespace zandrel {
 namespace {
 
@@ -99,8 +101,9 @@ std::string_view AsText(std::string_view bytes) {
   return zero ? bytes.substr(0, static_cast<const char*>(zero) - bytes.data()) : bytes;
 }
 
-size_t FindFrom(std::string_view text, std::string_view needle, size_t from, bool ignoreCase,
-                Stepping mode) {
+size_t FindFrom(std::string_view text, std::string_view needle, size_t from,
+                CaseSensitivity letters, Stepping mode) {
+  const bool ignoreCase = letters == CaseSensitivity::Ignore;
   if (from >= text.size()) return npos;
   if (needle.empty()) return from;
   size_t boundary = from;  // a known character boundary at or before every candidate
@@ -114,27 +117,28 @@ size_t FindFrom(std::string_view text, std::string_view needle, size_t from, boo
   }
 }
 
-long FindText(std::string_view text, std::string_view needle, long start, bool ignoreCase,
+long FindText(std::string_view text, std::string_view needle, long start, CaseSensitivity letters,
               Stepping mode) {
   if (start < 1) start = 1;
   if (static_cast<size_t>(start) > text.size()) return -1;
   if (needle.empty()) return 1;
-  const size_t hit = FindFrom(text, needle, static_cast<size_t>(start - 1), ignoreCase, mode);
+  const size_t hit = FindFrom(text, needle, static_cast<size_t>(start - 1), letters, mode);
   return hit == npos ? -1 : static_cast<long>(hit) + 1;
 }
 
-long FindLastText(std::string_view text, std::string_view needle, bool ignoreCase, Stepping mode) {
+long FindLastText(std::string_view text, std::string_view needle, CaseSensitivity letters,
+                  Stepping mode) {
   if (text.empty()) return -1;
   if (needle.empty()) return 1;
   if (mode == Stepping::Byte) {
-    const size_t hit = RawFindLast(text, needle, ignoreCase);
+    const size_t hit = RawFindLast(text, needle, letters == CaseSensitivity::Ignore);
     return hit == npos ? -1 : static_cast<long>(hit) + 1;
   }
   size_t last = npos;
-  for (size_t hit = FindFrom(text, needle, 0, ignoreCase, mode); hit != npos;) {
+  for (size_t hit = FindFrom(text, needle, 0, letters, mode); hit != npos;) {
     last = hit;
     const size_t next = hit + CharLength(text, hit, mode);
-    hit = FindFrom(text, needle, next, ignoreCase, mode);
+    hit = FindFrom(text, needle, next, letters, mode);
   }
   return last == npos ? -1 : static_cast<long>(last) + 1;
 }
@@ -156,14 +160,14 @@ std::string TextMid(std::string_view text, long start, long n) {
 }
 
 std::string ReplaceText(std::string_view text, std::string_view old, std::string_view replacement,
-                        long count, bool caseSensitive, Stepping mode) {
+                        long count, CaseSensitivity letters, Stepping mode) {
   if (old.empty() || text.empty()) return std::string(text);
   std::string out;
   out.reserve(text.size());
   size_t pos = 0;
   long done = 0;
   while (count == kAll || done < count) {
-    const size_t hit = FindFrom(text, old, pos, !caseSensitive, mode);
+    const size_t hit = FindFrom(text, old, pos, letters, mode);
     if (hit == npos) break;
     out.append(text.data() + pos, hit - pos);
     out.append(replacement);

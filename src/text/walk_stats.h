@@ -10,10 +10,15 @@ struct WalkStats {
   long literal = 0;  // walks that took the literal loop
 };
 
+// How one walk went over its text.
+enum class WalkTaken { OnePass, Literal };
+
+inline WalkTaken OnePassIf(bool walked) { return walked ? WalkTaken::OnePass : WalkTaken::Literal; }
+
 // Counts one walk, when there is somewhere to count it.
-inline void CountWalk(WalkStats* stats, bool fast) {
+inline void CountWalk(WalkStats* stats, WalkTaken taken) {
   if (!stats) return;
-  if (fast)
+  if (taken == WalkTaken::OnePass)
     ++stats->fast;
   else
     ++stats->literal;

@@ -29,19 +29,21 @@ std::string UpdatePageText(std::string_view body) {
 }
 
 bool HoldsVersion(std::string_view page) {
-  const long open = FindText(page, kVersionOpen, 1, true, kStep);
+  const long open = FindText(page, kVersionOpen, 1, CaseSensitivity::Ignore, kStep);
   if (open == -1) return false;
   const long afterOpen = open + static_cast<long>(kVersionOpen.size());
-  return FindText(page, kVersionClose, afterOpen, true, kStep) != -1;
+  return FindText(page, kVersionClose, afterOpen, CaseSensitivity::Ignore, kStep) != -1;
 }
 
 std::string ExtractVersion(std::string_view page) {
-  return TextBetween(page, kVersionOpen, kVersionClose, false, false, kStep);
+  return TextBetween(page, kVersionOpen, kVersionClose, Delimiters::Drop, CaseSensitivity::Ignore,
+                     kStep);
 }
 
 TextList ExtractUpdateItems(std::string_view page) {
   TextList items;
-  AllTextsBetween(page, kItemOpen, kItemClose, false, false, false, items, kStep);
+  AllTextsBetween(page, kItemOpen, kItemClose, Delimiters::Drop, CaseSensitivity::Ignore,
+                  Removal::EveryCopy, items, kStep);
   return items;
 }
 

@@ -75,24 +75,26 @@ std::string LiteralDetectCharset(const std::string& text) {
   const Stepping b = Stepping::Byte;
   std::string work = text;
   std::string acc;
-  while (FindText(work, "<meta ", 1, true, b) != -1) {
-    std::string tag = TextBetween(work, "<meta ", ">", true, false, b);
-    std::string rest = ReplaceText(work, tag, "", kAll, false, b);
+  while (FindText(work, "<meta ", 1, CaseSensitivity::Ignore, b) != -1) {
+    std::string tag =
+        TextBetween(work, "<meta ", ">", Delimiters::Keep, CaseSensitivity::Ignore, b);
+    std::string rest = ReplaceText(work, tag, "", kAll, CaseSensitivity::Ignore, b);
     if (rest == work) break;
     work = rest;
-    if (FindText(tag, "charset", 1, true, b) == -1) continue;
-    tag = ReplaceText(tag, "'", "\"", kAll, false, b);
+    if (FindText(tag, "charset", 1, CaseSensitivity::Ignore, b) == -1) continue;
+    tag = ReplaceText(tag, "'", "\"", kAll, CaseSensitivity::Ignore, b);
     std::string s = RemoveSpaces(tag, b);
-    std::string w = TextMid(s, FindText(s, "charset=", 1, true, b), 9);
-    if (FindText(w, "\"", 1, false, b) == -1) {
-      tag = ReplaceText(tag, "=", "=\"", kAll, false, b);
-      tag = ReplaceText(tag, " ", "\"", kAll, false, b);
-      tag = ReplaceText(tag, ">", "\">", kAll, false, b);
+    std::string w = TextMid(s, FindText(s, "charset=", 1, CaseSensitivity::Ignore, b), 9);
+    if (FindText(w, "\"", 1, CaseSensitivity::Match, b) == -1) {
+      tag = ReplaceText(tag, "=", "=\"", kAll, CaseSensitivity::Ignore, b);
+      tag = ReplaceText(tag, " ", "\"", kAll, CaseSensitivity::Ignore, b);
+      tag = ReplaceText(tag, ">", "\">", kAll, CaseSensitivity::Ignore, b);
     }
     acc += tag;
   }
   acc = RemoveSpaces(acc, b);
-  std::string v = AsciiLower(TextBetween(acc, "charset=\"", "\"", false, false, b));
+  std::string v = AsciiLower(
+      TextBetween(acc, "charset=\"", "\"", Delimiters::Drop, CaseSensitivity::Ignore, b));
   return (v == "gb2312" || v == "gbk") ? kCharsetGbk : kCharsetUtf8;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "text/offsets.h"
 #include "text/text.h"
 
 namespace zandrel::testing {
@@ -19,7 +20,7 @@ std::string ReplaceWhole(std::string_view text, std::string_view raw, std::strin
   std::string out;
   size_t pos = 0;
   while (true) {
-    const size_t hit = FindFrom(text, raw, pos, true, mode);
+    const size_t hit = FindFrom(text, raw, pos, CaseSensitivity::Ignore, mode);
     if (hit == std::string_view::npos) break;
     const size_t end = hit + raw.size();
     if (WholeAt(text, hit, end)) {

@@ -44,7 +44,7 @@ TEST(NormalizeLineEnds, NeverMakesCrCrLfAndHoldsWhenRepeated) {
 // one by CR LF.
 std::string CollapseByReplacing(std::string text) {
   while (text.find("\r\n\r\n") != std::string::npos)
-    text = ReplaceText(text, "\r\n\r\n", "\r\n", kAll, true, Stepping::Byte);
+    text = ReplaceText(text, "\r\n\r\n", "\r\n", kAll, CaseSensitivity::Match, Stepping::Byte);
   return text;
 }
 

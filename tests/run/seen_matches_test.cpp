@@ -51,7 +51,9 @@ TEST(SeenMatches, AgreesWithAPlainSearch) {
       std::string piece;
       for (int k = random() % (i % 3 ? 6 : 20); k >= 0; --k)
         piece.push_back("abAB\"=\xB0"[random() % (mode == Stepping::Gbk ? 7 : 6)]);
-      EXPECT_EQ(seen.Contains(piece), FindText(plain, piece, 1, true, mode) != -1) << piece;
+      EXPECT_EQ(seen.Contains(piece),
+                FindText(plain, piece, 1, CaseSensitivity::Ignore, mode) != -1)
+          << piece;
       if (random() % 2) {
         seen.Append(piece);
         plain += piece;

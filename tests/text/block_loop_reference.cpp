@@ -14,19 +14,19 @@ Blocks TakeBlocksLiterally(std::string_view text, std::string_view opening,
   while (!opening.empty() && !closing.empty()) {
     if (end == BlockLoopEnd::NoExactPair) {
       // Both presence tests match letter case.
-      const long s = FindText(work, opening, 1, false, mode);
-      if (s == -1 || FindText(work, closing, s, false, mode) == -1) break;
+      const long s = FindText(work, opening, 1, CaseSensitivity::Match, mode);
+      if (s == -1 || FindText(work, closing, s, CaseSensitivity::Match, mode) == -1) break;
     }
-    const long p = FindText(work, opening, 1, true, mode);
+    const long p = FindText(work, opening, 1, CaseSensitivity::Ignore, mode);
     if (p == -1) break;
-    const long q = FindText(work, closing, p + n, true, mode);
+    const long q = FindText(work, closing, p + n, CaseSensitivity::Ignore, mode);
     if (q == -1) {
       out.unclosed = end == BlockLoopEnd::NoBlock;
       break;
     }
     std::string inner = TextMid(work, p + n, q - p - n);
     const std::string whole = std::string(opening) + inner + std::string(closing);
-    work = ReplaceText(work, whole, "", kAll, false, mode);
+    work = ReplaceText(work, whole, "", kAll, CaseSensitivity::Ignore, mode);
     out.inner.push_back(std::move(inner));
   }
   out.rest = std::move(work);
@@ -34,17 +34,18 @@ Blocks TakeBlocksLiterally(std::string_view text, std::string_view opening,
 }
 
 void AllTextsBetweenLiterally(std::string_view text, std::string_view left, std::string_view right,
-                              bool keepDelimiters, bool caseSensitive, bool firstOnly,
+                              Delimiters delimiters, CaseSensitivity letters, Removal removal,
                               TextList& out, Stepping mode) {
   out.clear();
   std::string work(text);
   while (true) {
-    const long s = FindText(work, left, 1, false, mode);
+    const long s = FindText(work, left, 1, CaseSensitivity::Match, mode);
     if (s == -1) break;
-    if (FindText(work, right, s, false, mode) == -1) break;
-    std::string item = TextBetween(work, left, right, keepDelimiters, caseSensitive, mode);
-    const std::string whole = TextBetween(work, left, right, true, caseSensitive, mode);
-    std::string shorter = ReplaceText(work, whole, "", firstOnly ? 1 : kAll, caseSensitive, mode);
+    if (FindText(work, right, s, CaseSensitivity::Match, mode) == -1) break;
+    std::string item = TextBetween(work, left, right, delimiters, letters, mode);
+    const std::string whole = TextBetween(work, left, right, Delimiters::Keep, letters, mode);
+    const long count = removal == Removal::FirstCopy ? 1 : kAll;
+    std::string shorter = ReplaceText(work, whole, "", count, letters, mode);
     if (shorter.size() == work.size()) break;
     out.push_back(std::move(item));
     work = std::move(shorter);

@@ -14,7 +14,7 @@ Blocks TakeBlocksLiterally(std::string_view text, std::string_view opening,
                            BlockLoopEnd end = BlockLoopEnd::NoBlock);
 
 void AllTextsBetweenLiterally(std::string_view text, std::string_view left, std::string_view right,
-                              bool keepDelimiters, bool caseSensitive, bool firstOnly,
+                              Delimiters delimiters, CaseSensitivity letters, Removal removal,
                               TextList& out, Stepping mode);
 
 }  // namespace zandrel::testing

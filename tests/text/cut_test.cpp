@@ -17,32 +17,32 @@ struct BetweenCase {
   const char* text;
   const char* left;
   const char* right;
-  bool keep;
-  bool caseSensitive;
+  Delimiters delimiters;
+  CaseSensitivity letters;
   const char* expected;
 };
 
 TEST(TextBetween, Cases) {
   const BetweenCase cases[] = {
-      {"a<b>c", "<", ">", false, false, "b"},
-      {"a<b>c", "<", ">", true, false, "<b>"},
-      {"<LINK x>", "<link ", ">", true, false, "<link x>"},
-      {"x<b", "<", ">", false, false, ""},
-      {"x<b", "<", ">", true, false, "<>"},
-      {"a=b=c", "=", "=", false, false, "b"},
-      {"[X]abc[/x]", "[X]", "[/X]", false, true, "abc"},
-      {"abc?d", "", "?", false, false, "abc"},
-      {"abc?d", "", "?", true, false, "abc?"},
-      {"abc", "", "?", false, false, ""},
-      {"abc", "", "", false, false, ""},
-      {"", "<", ">", false, false, ""},
-      {"", "<", ">", true, false, "<>"},
-      {"xhref=abc", "href=", "", false, false, "abc"},
-      {"xhref=abc", "href=", "", true, false, "href=abc"},
+      {"a<b>c", "<", ">", Delimiters::Drop, CaseSensitivity::Ignore, "b"},
+      {"a<b>c", "<", ">", Delimiters::Keep, CaseSensitivity::Ignore, "<b>"},
+      {"<LINK x>", "<link ", ">", Delimiters::Keep, CaseSensitivity::Ignore, "<link x>"},
+      {"x<b", "<", ">", Delimiters::Drop, CaseSensitivity::Ignore, ""},
+      {"x<b", "<", ">", Delimiters::Keep, CaseSensitivity::Ignore, "<>"},
+      {"a=b=c", "=", "=", Delimiters::Drop, CaseSensitivity::Ignore, "b"},
+      {"[X]abc[/x]", "[X]", "[/X]", Delimiters::Drop, CaseSensitivity::Match, "abc"},
+      {"abc?d", "", "?", Delimiters::Drop, CaseSensitivity::Ignore, "abc"},
+      {"abc?d", "", "?", Delimiters::Keep, CaseSensitivity::Ignore, "abc?"},
+      {"abc", "", "?", Delimiters::Drop, CaseSensitivity::Ignore, ""},
+      {"abc", "", "", Delimiters::Drop, CaseSensitivity::Ignore, ""},
+      {"", "<", ">", Delimiters::Drop, CaseSensitivity::Ignore, ""},
+      {"", "<", ">", Delimiters::Keep, CaseSensitivity::Ignore, "<>"},
+      {"xhref=abc", "href=", "", Delimiters::Drop, CaseSensitivity::Ignore, "abc"},
+      {"xhref=abc", "href=", "", Delimiters::Keep, CaseSensitivity::Ignore, "href=abc"},
   };
   for (Stepping mode : kModes)
     for (const auto& c : cases)
-      EXPECT_EQ(TextBetween(c.text, c.left, c.right, c.keep, c.caseSensitive, mode), c.expected)
+      EXPECT_EQ(TextBetween(c.text, c.left, c.right, c.delimiters, c.letters, mode), c.expected)
           << c.text << " " << c.left << " " << c.right;
 }
 
@@ -50,38 +50,50 @@ struct AllCase {
   const char* text;
   const char* left;
   const char* right;
-  bool keep;
-  bool firstOnly;
+  Delimiters delimiters;
+  Removal removal;
   TextList expected;
 };
 
 TEST(AllTextsBetween, Cases) {
   const AllCase cases[] = {
-      {"a<!--1-->b<!--2-->c", "<!--", "-->", true, false, {"<!--1-->", "<!--2-->"}},
-      {"(a)(a)(b)", "(", ")", false, false, {"a", "b"}},
-      {"(a)(a)(b)", "(", ")", false, true, {"a", "a", "b"}},
-      {"<A>x</A>", "<a>", "</a>", false, false, {}},
-      {"", "(", ")", false, false, {}},
-      {"<!-->x", "<!--", "-->", true, false, {}},             // closing inside the opening
-      {"<!--a--><!-->", "<!--", "-->", false, false, {"a"}},  // ends, keeping what it found
-      {"(a", "(", ")", false, false, {}},
+      {"a<!--1-->b<!--2-->c",
+       "<!--",
+       "-->",
+       Delimiters::Keep,
+       Removal::EveryCopy,
+       {"<!--1-->", "<!--2-->"}},
+      {"(a)(a)(b)", "(", ")", Delimiters::Drop, Removal::EveryCopy, {"a", "b"}},
+      {"(a)(a)(b)", "(", ")", Delimiters::Drop, Removal::FirstCopy, {"a", "a", "b"}},
+      {"<A>x</A>", "<a>", "</a>", Delimiters::Drop, Removal::EveryCopy, {}},
+      {"", "(", ")", Delimiters::Drop, Removal::EveryCopy, {}},
+      {"<!-->x", "<!--", "-->", Delimiters::Keep, Removal::EveryCopy, {}},  // closing inside the
+                                                                            // opening
+      {"<!--a--><!-->",
+       "<!--",
+       "-->",
+       Delimiters::Drop,
+       Removal::EveryCopy,
+       {"a"}},  // ends, keeping what it found
+      {"(a", "(", ")", Delimiters::Drop, Removal::EveryCopy, {}},
       {"@IMPORT URL(a.css) @import url(b.css)",
        "@import url(",
        ")",
-       false,
-       false,
+       Delimiters::Drop,
+       Removal::EveryCopy,
        {"a.css", "b.css"}},
       {"[更新内容]x[/更新内容][更新内容]x[/更新内容]",
        "[更新内容]",
        "[/更新内容]",
-       false,
-       false,
+       Delimiters::Drop,
+       Removal::EveryCopy,
        {"x"}},
   };
   for (Stepping mode : kModes) {
     for (const auto& c : cases) {
       TextList out = {"stale"};
-      AllTextsBetween(c.text, c.left, c.right, c.keep, false, c.firstOnly, out, mode);
+      AllTextsBetween(c.text, c.left, c.right, c.delimiters, CaseSensitivity::Ignore, c.removal,
+                      out, mode);
       EXPECT_EQ(out, c.expected) << c.text;
     }
   }
@@ -100,10 +112,12 @@ TEST(AllTextsBetween, AgreesWithTheLiteralLoop) {
       const int length = random() % 40;
       for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
       for (Stepping mode : kModes) {
-        for (bool keep : {false, true}) {
+        for (Delimiters delimiters : {Delimiters::Drop, Delimiters::Keep}) {
           TextList walked, literal;
-          AllTextsBetween(text, left, right, keep, false, false, walked, mode);
-          AllTextsBetweenLiterally(text, left, right, keep, false, false, literal, mode);
+          AllTextsBetween(text, left, right, delimiters, CaseSensitivity::Ignore,
+                          Removal::EveryCopy, walked, mode);
+          AllTextsBetweenLiterally(text, left, right, delimiters, CaseSensitivity::Ignore,
+                                   Removal::EveryCopy, literal, mode);
           EXPECT_EQ(walked, literal) << text;
         }
       }
@@ -115,8 +129,10 @@ TEST(AllTextsBetween, AgreesWithTheLiteralLoop) {
     text += (i % 3 ? "@import url(a" : "@IMPORT URL(b") + std::to_string(i % 700) + ".css);\n";
   TextList walked, literal;
   WalkStats stats;
-  AllTextsBetween(text, "@import url(", ")", false, false, false, walked, Stepping::Byte, &stats);
-  AllTextsBetweenLiterally(text, "@import url(", ")", false, false, false, literal, Stepping::Byte);
+  AllTextsBetween(text, "@import url(", ")", Delimiters::Drop, CaseSensitivity::Ignore,
+                  Removal::EveryCopy, walked, Stepping::Byte, &stats);
+  AllTextsBetweenLiterally(text, "@import url(", ")", Delimiters::Drop, CaseSensitivity::Ignore,
+                           Removal::EveryCopy, literal, Stepping::Byte);
   EXPECT_EQ(walked, literal);
   EXPECT_EQ(stats.fast, 1);
 }

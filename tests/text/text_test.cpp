@@ -11,69 +11,69 @@ struct FindCase {
   const char* text;
   const char* needle;
   long start;
-  bool ignoreCase;
+  CaseSensitivity letters;
   long expected;
 };
 
 TEST(FindText, CasesThatHoldInBothModes) {
   const FindCase cases[] = {
-      {"abcabc", "bc", 1, false, 2},
-      {"abcabc", "bc", 3, false, 5},
-      {"abcabc", "BC", 1, false, -1},
-      {"abcabc", "BC", 1, true, 2},
-      {"abc", "c", 0, false, 3},  // a start below 1 counts as 1
-      {"abc", "c", -5, false, 3},
-      {"abc", "a", 4, false, -1},  // beyond the end
-      {"abc", "", 2, false, 1},    // empty needle in a non-empty part
-      {"", "", 1, false, -1},
-      {"abc", "abcd", 1, false, -1},
-      {"<LINK href=a>", "<link ", 1, true, 1},
-      {"xx<Link ", "<link ", 1, true, 3},
-      {"HREF", "href", 1, true, 1},
-      {"aHrEf", "href", 1, true, 2},
-      {"[1]", "[", 1, true, 1},
+      {"abcabc", "bc", 1, CaseSensitivity::Match, 2},
+      {"abcabc", "bc", 3, CaseSensitivity::Match, 5},
+      {"abcabc", "BC", 1, CaseSensitivity::Match, -1},
+      {"abcabc", "BC", 1, CaseSensitivity::Ignore, 2},
+      {"abc", "c", 0, CaseSensitivity::Match, 3},  // a start below 1 counts as 1
+      {"abc", "c", -5, CaseSensitivity::Match, 3},
+      {"abc", "a", 4, CaseSensitivity::Match, -1},  // beyond the end
+      {"abc", "", 2, CaseSensitivity::Match, 1},    // empty needle in a non-empty part
+      {"", "", 1, CaseSensitivity::Match, -1},
+      {"abc", "abcd", 1, CaseSensitivity::Match, -1},
+      {"<LINK href=a>", "<link ", 1, CaseSensitivity::Ignore, 1},
+      {"xx<Link ", "<link ", 1, CaseSensitivity::Ignore, 3},
+      {"HREF", "href", 1, CaseSensitivity::Ignore, 1},
+      {"aHrEf", "href", 1, CaseSensitivity::Ignore, 2},
+      {"[1]", "[", 1, CaseSensitivity::Ignore, 1},
   };
   for (Stepping mode : kModes)
     for (const auto& c : cases)
-      EXPECT_EQ(FindText(c.text, c.needle, c.start, c.ignoreCase, mode), c.expected)
+      EXPECT_EQ(FindText(c.text, c.needle, c.start, c.letters, mode), c.expected)
           << c.text << " / " << c.needle << " mode " << static_cast<int>(mode);
 }
 
 TEST(FindText, GbkSteppingNeverMatchesOnASecondByte) {
   // 0xB0 0x5C is one GBK character whose second byte is "\".
   const std::string text = "\xB0\x5C\\";
-  EXPECT_EQ(FindText(text, "\\", 1, false, Stepping::Gbk), 3);
-  EXPECT_EQ(FindText(text, "\\", 1, false, Stepping::Byte), 2);
+  EXPECT_EQ(FindText(text, "\\", 1, CaseSensitivity::Match, Stepping::Gbk), 3);
+  EXPECT_EQ(FindText(text, "\\", 1, CaseSensitivity::Match, Stepping::Byte), 2);
   // A letter as second byte: 0xC4 0x61 ("a").
   const std::string letters =
       "\xC4"
       "aa";
-  EXPECT_EQ(FindText(letters, "A", 1, true, Stepping::Gbk), 3);
-  EXPECT_EQ(FindText(letters, "A", 1, true, Stepping::Byte), 2);
+  EXPECT_EQ(FindText(letters, "A", 1, CaseSensitivity::Ignore, Stepping::Gbk), 3);
+  EXPECT_EQ(FindText(letters, "A", 1, CaseSensitivity::Ignore, Stepping::Byte), 2);
   EXPECT_EQ(FindLastText("\xC4"
                          "a",
-                         "a", false, Stepping::Gbk),
+                         "a", CaseSensitivity::Match, Stepping::Gbk),
             -1);
   EXPECT_EQ(FindLastText("\xC4"
                          "a",
-                         "a", false, Stepping::Byte),
+                         "a", CaseSensitivity::Match, Stepping::Byte),
             2);
 }
 
 TEST(FindText, Utf8ThreeByteCharacterBeforeAQuoteInByteMode) {
   // "中" (E4 B8 AD) before a quote: GBK stepping would swallow the quote; byte stepping finds it.
   const std::string text = "src=\"\xE4\xB8\xAD\"x";
-  EXPECT_EQ(FindText(text, "\"", 6, false, Stepping::Byte), 9);
-  EXPECT_EQ(FindText(text, "\"", 6, false, Stepping::Gbk), -1);
+  EXPECT_EQ(FindText(text, "\"", 6, CaseSensitivity::Match, Stepping::Byte), 9);
+  EXPECT_EQ(FindText(text, "\"", 6, CaseSensitivity::Match, Stepping::Gbk), -1);
 }
 
 TEST(FindLastText, FindsTheLastOccurrence) {
   for (Stepping mode : kModes) {
-    EXPECT_EQ(FindLastText("a/b/c", "/", false, mode), 4);
-    EXPECT_EQ(FindLastText("a.B.b", "b", true, mode), 5);
-    EXPECT_EQ(FindLastText("abc", "x", false, mode), -1);
-    EXPECT_EQ(FindLastText("", "x", false, mode), -1);
-    EXPECT_EQ(FindLastText("xx.HTML", ".html", true, mode), 3);
+    EXPECT_EQ(FindLastText("a/b/c", "/", CaseSensitivity::Match, mode), 4);
+    EXPECT_EQ(FindLastText("a.B.b", "b", CaseSensitivity::Ignore, mode), 5);
+    EXPECT_EQ(FindLastText("abc", "x", CaseSensitivity::Match, mode), -1);
+    EXPECT_EQ(FindLastText("", "x", CaseSensitivity::Match, mode), -1);
+    EXPECT_EQ(FindLastText("xx.HTML", ".html", CaseSensitivity::Ignore, mode), 3);
   }
 }
 
@@ -95,9 +95,13 @@ TEST(FindText, AllLetterNeedlesOverLongTexts) {
       }
       ASSERT_NE(plainFirst, std::string::npos);
       for (Stepping mode : kModes) {
-        EXPECT_EQ(FindText(t, "background", 1, true, mode), static_cast<long>(plainFirst) + 1);
-        EXPECT_EQ(FindLastText(t, "BACKGROUND", true, mode), static_cast<long>(plainLast) + 1);
-        EXPECT_EQ(FindText(t, "background", static_cast<long>(plainFirst) + 2, true, mode), -1);
+        EXPECT_EQ(FindText(t, "background", 1, CaseSensitivity::Ignore, mode),
+                  static_cast<long>(plainFirst) + 1);
+        EXPECT_EQ(FindLastText(t, "BACKGROUND", CaseSensitivity::Ignore, mode),
+                  static_cast<long>(plainLast) + 1);
+        EXPECT_EQ(FindText(t, "background", static_cast<long>(plainFirst) + 2,
+                           CaseSensitivity::Ignore, mode),
+                  -1);
       }
     }
   }
@@ -123,33 +127,32 @@ struct ReplaceCase {
   const char* old;
   const char* replacement;
   long count;
-  bool caseSensitive;
+  CaseSensitivity letters;
   const char* expected;
 };
 
 TEST(ReplaceText, CasesThatHoldInBothModes) {
   const ReplaceCase cases[] = {
-      {"a.gif A.GIF", "a.gif", "i/a.gif", kAll, false, "i/a.gif i/a.gif"},
-      {"a.gif A.GIF", "a.gif", "i/a.gif", kAll, true, "i/a.gif A.GIF"},
-      {"aaa", "aa", "b", kAll, true, "ba"},  // no overlap, no rescan
-      {"aaaa", "a", "aa", kAll, true, "aaaaaaaa"},
-      {"x-x-x", "x", "y", 1, true, "y-x-x"},
-      {"x-x-x", "x", "y", 2, true, "y-y-x"},
-      {"abc", "", "z", kAll, true, "abc"},
-      {"", "a", "z", kAll, true, ""},
-      {"<LINK a><link a>", "<link a>", "", kAll, false, ""},
+      {"a.gif A.GIF", "a.gif", "i/a.gif", kAll, CaseSensitivity::Ignore, "i/a.gif i/a.gif"},
+      {"a.gif A.GIF", "a.gif", "i/a.gif", kAll, CaseSensitivity::Match, "i/a.gif A.GIF"},
+      {"aaa", "aa", "b", kAll, CaseSensitivity::Match, "ba"},  // no overlap, no rescan
+      {"aaaa", "a", "aa", kAll, CaseSensitivity::Match, "aaaaaaaa"},
+      {"x-x-x", "x", "y", 1, CaseSensitivity::Match, "y-x-x"},
+      {"x-x-x", "x", "y", 2, CaseSensitivity::Match, "y-y-x"},
+      {"abc", "", "z", kAll, CaseSensitivity::Match, "abc"},
+      {"", "a", "z", kAll, CaseSensitivity::Match, ""},
+      {"<LINK a><link a>", "<link a>", "", kAll, CaseSensitivity::Ignore, ""},
   };
   for (Stepping mode : kModes)
     for (const auto& c : cases)
-      EXPECT_EQ(ReplaceText(c.text, c.old, c.replacement, c.count, c.caseSensitive, mode),
-                c.expected)
+      EXPECT_EQ(ReplaceText(c.text, c.old, c.replacement, c.count, c.letters, mode), c.expected)
           << c.text;
 }
 
 TEST(ReplaceText, GbkSecondBytesAreNotMatched) {
   const std::string text = "\xB0\x5C\\";  // one GBK character ending in "\", then "\"
-  EXPECT_EQ(ReplaceText(text, "\\", "/", kAll, true, Stepping::Gbk), "\xB0\x5C/");
-  EXPECT_EQ(ReplaceText(text, "\\", "/", kAll, true, Stepping::Byte), "\xB0//");
+  EXPECT_EQ(ReplaceText(text, "\\", "/", kAll, CaseSensitivity::Match, Stepping::Gbk), "\xB0\x5C/");
+  EXPECT_EQ(ReplaceText(text, "\\", "/", kAll, CaseSensitivity::Match, Stepping::Byte), "\xB0//");
 }
 
 TEST(RemoveSpaces, DropsAsciiAndFullWidthSpacesOnly) {
