@@ -1,5 +1,8 @@
 // Overlapping downloads: a Fetcher that starts announced addresses early, several
 // at once, on worker threads that each own a CurlFetcher (one easy handle per worker).
+// Workers start as work comes: the first with the fetcher, another whenever more addresses wait
+// than there are workers free to take them, up to `jobs`; so a page of two files starts no more
+// than it needs.
 //
 // - Prefetch(addresses) queues the addresses, in the given order, behind those queued before.
 //   Up to `jobs` transfers run at once, and at most `maxPerHost` to one host (scheme, host and
@@ -24,7 +27,9 @@
 // Threads: Fetch, Prefetch, AddCookie and RequestCancel may be called from any thread. The
 // destructor drops the queue, cancels the running transfers and joins the workers. Nothing a
 // transfer throws ends a worker: it becomes the failure of that address. When fewer workers can
-// be started than asked for, the fetcher runs with those it has (with none, one at a time).
+// be started than asked for, the fetcher runs with those it has (with none at all, one at a
+// time). A thread wakes only for work it can take: a worker when an address it may start is
+// queued, a Fetch when its own address is done.
 #pragma once
 
 #include <condition_variable>
@@ -65,7 +70,7 @@ class ParallelFetcher : public Fetcher {
   FetchResult Fetch(const std::string& address) override;
   void Prefetch(const std::vector<std::string>& addresses) override;
   void Hint(const std::vector<std::string>& addresses) override;
-  bool FetchesAhead() const override { return jobs_ > 1; }
+  bool FetchesAhead() const override { return direct_ == nullptr; }
 
   // Passed on to every worker's CurlFetcher (see CurlFetcher::AddCookie).
   bool AddCookie(const HttpCookie& cookie);
@@ -79,7 +84,9 @@ class ParallelFetcher : public Fetcher {
   // Bytes of the results held for later Fetch calls.
   std::uint64_t HeldBytes() const;
 
-  int jobs() const { return jobs_; }
+  // The workers at most: as asked, or those the system gave once it refused one (1 = one at a
+  // time).
+  int jobs() const;
 
  private:
   // New: never queued. Taken: its result went to a Fetch. Dropped: cancelled before it ran.
@@ -93,18 +100,24 @@ class ParallelFetcher : public Fetcher {
   };
 
   void WorkerLoop(CurlFetcher& fetcher);
-  // Starts the workers; with none, makes the fetcher that works one at a time.
-  void StartWorkers(const CurlFetcherOptions& http);
+  // Under mutex_: starts one more worker; false (and no more workers from now on) when the
+  // system gives no thread or no fetcher can be made.
+  bool StartWorker();
+  // Under mutex_: starts workers while more entries are queued than workers are free to take.
+  void StartWorkersForQueue();
   Entry& EntryFor(const std::string& address);
   void Announce(const std::vector<std::string>& addresses);
   // The first queued entry a worker may start now; queue_.end() when none.
   std::deque<Entry*>::iterator NextStartable();
 
-  int jobs_;  // the workers started (1 = one at a time)
+  int jobs_;  // the workers at most (1 = one at a time); lowered when a thread cannot start
   const ParallelFetcherOptions parallel_;
+  // The options of workers yet to start: the given ones and every cookie added since.
+  CurlFetcherOptions http_;
   std::unique_ptr<CurlFetcher> direct_;                 // jobs == 1
   std::vector<std::unique_ptr<CurlFetcher>> fetchers_;  // one per worker
   std::vector<std::thread> workers_;
+  size_t freeWorkers_ = 0;  // workers not running a transfer
 
   mutable std::mutex mutex_;
   std::condition_variable workAvailable_;
