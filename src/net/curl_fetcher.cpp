@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
@@ -35,8 +36,12 @@ bool HasLineBreakOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// A Content-Length up to this is reserved before the body arrives.
+constexpr std::uint64_t kLargestReservation = std::uint64_t{64} * 1024 * 1024;
+
 // What a transfer collects; the callbacks get a pointer to it.
 struct Transfer {
+  CURL* curl = nullptr;
   std::string body;
   std::uint64_t cap = 0;
   const std::function<void(std::uint64_t)>* beforeBodyGrows = nullptr;
@@ -57,7 +62,19 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept {
   }
   try {
     const std::uint64_t grown = transfer->body.size() + static_cast<std::uint64_t>(bytes);
-    if (*transfer->beforeBodyGrows) (*transfer->beforeBodyGrows)(grown);
+    std::uint64_t announced = 0;
+    if (transfer->body.empty()) {
+      // Room for the whole body at once when the server says its length (and it is not absurd),
+      // instead of copying it on every doubling.
+      curl_off_t length = -1;
+      curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      if (length > 0 && static_cast<std::uint64_t>(length) > grown &&
+          static_cast<std::uint64_t>(length) <= std::min(transfer->cap, kLargestReservation)) {
+        announced = static_cast<std::uint64_t>(length);
+      }
+    }
+    if (*transfer->beforeBodyGrows) (*transfer->beforeBodyGrows)(std::max(grown, announced));
+    if (announced > 0) transfer->body.reserve(announced);
     transfer->body.append(data, bytes);
   } catch (const std::bad_alloc&) {
     transfer->outOfMemory = true;
@@ -382,6 +399,7 @@ FetchResult CurlFetcher::Fetch(const std::string& address) {
 
   CURL* curl = static_cast<CURL*>(curl_);
   Transfer transfer;
+  transfer.curl = curl;
   transfer.cap = options_.maxBodyBytes;
   transfer.beforeBodyGrows = &options_.beforeBodyGrows;
   transfer.cancelled = &cancelled_;
