@@ -146,7 +146,8 @@ void RunResourcePipeline(RunContext& run) {
        {&lists.pageScripts, &lists.stylesheetList, &lists.pageImages, &lists.pageBackgrounds,
         &lists.pageFlashMovies, &lists.pageOtherResources})
     downloader.Prefetch(*list);
-  page = std::string();  // rewriting reads the saved page again
+  // Rewriting reads the saved page again. Swapped out: assigning "" would keep the buffer.
+  std::string().swap(page);
 
   status.AppendLine("开始下载JS文件...");
   for (const std::string& script : lists.pageScripts)

@@ -62,6 +62,7 @@ void LocalizePage(RunContext& run) {
   if (!text) return;
   // Links to other pages lead to the web; the replacement pass leaves the addresses they get.
   std::string page = PointLinksAtTheWeb(*text, run.job, run.state);
+  text.reset();  // at most two copies of the page at any time
   page = ApplyReplacements(page, PageReplacements(run, run.state.pageRawRefs), mode);
   page = RemoveIntegrityAttributes(page, mode);
   page = NormalizeLineEnds(page);
