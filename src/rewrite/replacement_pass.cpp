@@ -45,22 +45,6 @@ std::string ReplaceWhole(std::string_view text, std::string_view raw, std::strin
 
 }  // namespace
 
-bool CanContinuePath(unsigned char byte) {
-  if (IsAsciiAlphanumeric(byte)) return true;
-  switch (byte) {
-    case '_':
-    case '-':
-    case '.':
-    case '/':
-    case '\\':
-    case '%':
-    case '~':
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string ApplyReplacementsLiterally(std::string_view text,
                                        const std::vector<Replacement>& entries, Stepping mode) {
   std::string result(text);
