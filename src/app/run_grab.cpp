@@ -71,8 +71,7 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
     run.state.filesWritten = 1;
     run.state.bytesWritten = page.size();
     // A file of the page that names the page itself reuses the saved page.
-    if (!useCapture)
-      RecordDownload(run.state, job.pageAddress, job.pageSavePath, page, std::nullopt);
+    if (!useCapture) RecordDownload(run.state, job.pageAddress, "", job.pageSavePath, std::nullopt);
     // The pipeline reads the saved file back. Swapped out: assigning "" would keep the buffer.
     std::string().swap(page);
     RunResourcePipeline(run);

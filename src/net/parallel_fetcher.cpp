@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "paths/address_parts.h"
@@ -39,41 +40,35 @@ FetchResult FetchWithoutThrowing(CurlFetcher& fetcher, const std::string& addres
   return failed;
 }
 
-ParallelFetcherOptions WithJobs(int jobs) {
-  ParallelFetcherOptions options;
-  options.jobs = jobs;
-  return options;
+CurlFetcherOptions WithJobs(CurlFetcherOptions http, int jobs) {
+  http.jobs = jobs;
+  return http;
 }
 
 }  // namespace
 
-ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel)
-    : jobs_(std::max(1, parallel.jobs)), parallel_(std::move(parallel)), http_(std::move(http)) {
+ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel,
+                                 StopRequest* stop)
+    : jobs_(std::max(1, http.jobs)), parallel_(std::move(parallel)), http_(std::move(http)) {
   // The workers learn together which hosts cannot be looked up.
   if (!http_.unresolvedHosts) http_.unresolvedHosts = std::make_shared<UnresolvedHosts>();
-  bool started = false;
-  if (jobs_ > 1) {
-    try {
-      // Room for every worker first: a thread that has started is never dropped on the floor.
-      fetchers_.reserve(static_cast<size_t>(jobs_));
-      workers_.reserve(static_cast<size_t>(jobs_));
-      std::lock_guard<std::mutex> lock(mutex_);
-      started = StartWorker();
-    } catch (...) {
-      started = false;
-    }
-  }
-  if (!started) {
-    jobs_ = 1;
-    direct_ = std::make_unique<CurlFetcher>(std::move(http_));
-  }
+  // Registered before any worker starts: should starting them fail, nothing is left running.
+  if (stop != nullptr) stopRegistration_.emplace(*stop, [this] { Cancel(); });
+  // Room for every worker first: a thread that has started is never dropped on the floor.
+  fetchers_.reserve(static_cast<size_t>(jobs_));
+  workers_.reserve(static_cast<size_t>(jobs_));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!StartWorker()) throw std::system_error(EAGAIN, std::generic_category(), "no worker thread");
 }
+
+ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, int jobs)
+    : ParallelFetcher(WithJobs(std::move(http), jobs)) {}
 
 bool ParallelFetcher::StartWorker() {
   try {
     fetchers_.push_back(std::make_unique<CurlFetcher>(http_));
     CurlFetcher* fetcher = fetchers_.back().get();
-    if (cancelled_) fetcher->RequestCancel();
+    if (cancelled_) fetcher->Cancel();
     auto work = [this, fetcher] { WorkerLoop(*fetcher); };
     workers_.push_back(parallel_.startThread ? parallel_.startThread(work) : std::thread(work));
   } catch (...) {
@@ -96,31 +91,25 @@ int ParallelFetcher::jobs() const {
   return jobs_;
 }
 
-ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, int jobs)
-    : ParallelFetcher(std::move(http), WithJobs(jobs)) {}
-
-void ParallelFetcher::RequestCancel() {
-  if (direct_) {
-    direct_->RequestCancel();
-    return;
-  }
+void ParallelFetcher::Cancel() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     cancelled_ = true;
     for (Entry* entry : queue_) entry->state = State::Dropped;
     queue_.clear();
-    for (auto& fetcher : fetchers_) fetcher->RequestCancel();
+    for (auto& fetcher : fetchers_) fetcher->Cancel();
   }
   resultReady_.notify_all();
 }
 
 ParallelFetcher::~ParallelFetcher() {
+  stopRegistration_.reset();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     for (Entry* entry : queue_) entry->state = State::Dropped;
     queue_.clear();
-    for (auto& fetcher : fetchers_) fetcher->RequestCancel();
+    for (auto& fetcher : fetchers_) fetcher->Cancel();
   }
   workAvailable_.notify_all();
   resultReady_.notify_all();
@@ -128,7 +117,6 @@ ParallelFetcher::~ParallelFetcher() {
 }
 
 bool ParallelFetcher::AddCookie(const HttpCookie& cookie) {
-  if (direct_) return direct_->AddCookie(cookie);
   std::lock_guard<std::mutex> lock(mutex_);
   bool added = true;
   for (auto& fetcher : fetchers_) added = fetcher->AddCookie(cookie) && added;
@@ -137,7 +125,6 @@ bool ParallelFetcher::AddCookie(const HttpCookie& cookie) {
 }
 
 bool ParallelFetcher::AddCookieLine(std::string_view line) {
-  if (direct_) return direct_->AddCookieLine(line);
   std::lock_guard<std::mutex> lock(mutex_);
   bool added = true;
   for (auto& fetcher : fetchers_) added = fetcher->AddCookieLine(line) && added;
@@ -161,8 +148,7 @@ ParallelFetcher::Entry& ParallelFetcher::EntryFor(const std::string& address) {
 }
 
 // Queues the addresses never seen before, behind those queued already.
-void ParallelFetcher::Announce(const std::vector<std::string>& addresses) {
-  if (direct_) return;  // jobs == 1: one at a time, nothing ahead
+void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) {
   size_t queued = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -183,13 +169,7 @@ void ParallelFetcher::Announce(const std::vector<std::string>& addresses) {
   }
 }
 
-void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) { Announce(addresses); }
-
-void ParallelFetcher::Hint(const std::vector<std::string>& addresses) { Announce(addresses); }
-
 FetchResult ParallelFetcher::Fetch(const std::string& address) {
-  if (direct_) return direct_->Fetch(address);
-
   std::unique_lock<std::mutex> lock(mutex_);
   FetchResult result;
   if (stopping_) {

@@ -43,10 +43,9 @@ std::string ReplaceWhole(std::string_view text, std::string_view raw, std::strin
   return out;
 }
 
-}  // namespace
-
-std::string ApplyReplacementsLiterally(std::string_view text,
-                                       const std::vector<Replacement>& entries, Stepping mode) {
+// The pass as it is defined, entry by entry over the whole text.
+std::string ApplyLiterally(std::string_view text, const std::vector<Replacement>& entries,
+                           Stepping mode) {
   std::string result(text);
   std::unordered_set<std::string> applied;
   for (const Replacement& entry : entries) {
@@ -56,12 +55,14 @@ std::string ApplyReplacementsLiterally(std::string_view text,
   return result;
 }
 
+}  // namespace
+
 std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
                               Stepping mode, WalkStats* stats) {
   auto walked = ApplyReplacementsInOneWalk(text, entries, mode);
   CountWalk(stats, walked.has_value());
   if (walked) return std::move(*walked);
-  return ApplyReplacementsLiterally(text, entries, mode);
+  return ApplyLiterally(text, entries, mode);
 }
 
 }  // namespace zandrel
