@@ -27,7 +27,8 @@ std::string AddressHost(std::string_view address, Stepping mode);
 // True for an address with the scheme http:// or https:// (any letter case) at its start.
 bool HasWebScheme(std::string_view address);
 
-// Empty values, "#..." and other schemes (data:, javascript:, mailto:, ...) are not references.
+// Empty values, "#...", other schemes (data:, javascript:, mailto:, ...) and texts holding a
+// template placeholder ("${", "{{", "<%") are not references.
 bool IsFetchableReference(std::string_view reference);
 
 }  // namespace zandrel

@@ -2,6 +2,7 @@
 
 #include "paths/address.h"
 #include "pipeline/downloader.h"
+#include "pipeline/guessed_names.h"
 #include "pipeline/look_ahead.h"
 #include "rewrite/localize.h"
 #include "rewrite/replacement_pass.h"
@@ -76,9 +77,7 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
   run.status.AppendLine("---->开始下载JS文件内的图片...");
   ResourceList scriptImages;
   ScanScriptImages(AsText(script.bytes), scriptImages, scan);
-  downloader.Prefetch(scriptImages);
-  for (const std::string& image : scriptImages)
-    downloader.Download(image, DownloadForm::Plain, "---->", "");
+  DownloadGuesses(run, downloader, scriptImages, "---->", "");
 }
 
 // Imported stylesheets, pass by pass, until a pass finds no stylesheet left to scan.
@@ -180,9 +179,10 @@ void RunResourcePipeline(RunContext& run) {
     ScanStylesheetImages(lists.stylesheetTexts[k], lists.stylesheetList[k], imagesPerStylesheet[k],
                          scan);
     // The scan of the next stylesheets waits for nothing: let the fetcher start now.
-    downloader.Prefetch(imagesPerStylesheet[k]);
+    PrefetchFirstGuesses(downloader, imagesPerStylesheet[k]);
   }
-  for (const ResourceList& images : imagesPerStylesheet) DownloadAll(downloader, images);
+  for (const ResourceList& images : imagesPerStylesheet)
+    DownloadGuesses(run, downloader, images, "", " ");
 
   LocalizePage(run);
   LocalizeStylesheets(run, lists.stylesheetList);
