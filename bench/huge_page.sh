@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Memory of zandrel-cli on a very large page: about 50 MB of text with 500,000 <img> references
 # (each written its own way) to 5,000 images, served on 127.0.0.1 without delay. Prints the
-# time, the peak memory (/usr/bin/time %M), the requests the server saw and the files saved,
-# and the bytes SeenMatches holds per recorded byte on that page.
+# time (wall-clock and CPU), the peak memory (/usr/bin/time %M), the requests the server saw and
+# the files saved, the same for GNU Wget (--page-requisites --convert-links) on the same page,
+# the bytes held per page byte and per reference, and the bytes SeenMatches holds per recorded
+# byte on that page.
 #
 #   bench/huge_page.sh [REFERENCES] [PAGE_MB] [FILES]     (default 500000 50 5000)
+#   bench/huge_page.sh 50000 20                            (the 20 MB page)
 # Settings (environment): BENCH_BUILD (build folder, default build-bench), BENCH_JOBS (--jobs,
-# default the program's own), BENCH_KEEP=1 keeps the temporary folder.
+# default the program's own), BENCH_WGET=0 leaves wget out, BENCH_KEEP=1 keeps the temporary
+# folder.
 set -euo pipefail
 export LC_ALL=C
 
@@ -53,12 +57,26 @@ jobs=()
 if [ -n "${BENCH_JOBS:-}" ]; then jobs=(--jobs "$BENCH_JOBS"); fi
 mkdir -p "$work/out"
 status=0
-/usr/bin/time -f '%M %e' -o "$work/time" "$build/zandrel-cli" "${jobs[@]}" \
+/usr/bin/time -f '%M %e %U %S' -o "$work/time" "$build/zandrel-cli" "${jobs[@]}" \
   -o "$work/out/index.html" "$url" >"$work/cli.log" 2>&1 || status=$?
 sleep 0.2
-read -r kb seconds <"$work/time"
+read -r kb seconds user system < <(tail -n 1 "$work/time")
+requests=$(wc -l <"$work/requests.log")
+page_bytes=$(stat -c %s "$work/www/huge/index.html")
+
+wget_line=""
+if [ "${BENCH_WGET:-1}" != 0 ]; then
+  say "bench: wget on the page"
+  wget_status=0
+  /usr/bin/time -f '%M %e %U %S' -o "$work/wget.time" wget -q --page-requisites --convert-links \
+    -e robots=off -P "$work/wget" "$url" >"$work/wget.log" 2>&1 || wget_status=$?
+  sleep 0.2
+  read -r wkb wseconds wuser wsystem < <(tail -n 1 "$work/wget.time")
+  wget_line="  wget -p -k: exit $wget_status, ${wseconds} s (CPU $(awk -v u="$wuser" -v s="$wsystem" 'BEGIN { printf "%.2f", u + s }') s), peak $((wkb / 1024)) MB; requests $(($(wc -l <"$work/requests.log") - requests)); files saved: $(find "$work/wget" -type f | wc -l)"
+fi
 
 echo "Very large page: $(sed 's/^huge: //' "$work/site.txt")"
-echo "  zandrel-cli ${jobs[*]:-(default jobs)}: exit $status, ${seconds} s, peak $((kb / 1024)) MB"
-echo "  requests the server saw: $(wc -l <"$work/requests.log"); files saved: $(find "$work/out" -type f | wc -l)"
+echo "  zandrel-cli ${jobs[*]:-(default jobs)}: exit $status, ${seconds} s (CPU $(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }') s), peak $((kb / 1024)) MB; requests $requests; files saved: $(find "$work/out" -type f | wc -l)"
+echo "  zandrel-cli holds $(awk -v k="$kb" -v p="$page_bytes" 'BEGIN { printf "%.1f", k * 1024 / p }') bytes per page byte, $(awk -v k="$kb" -v r="$references" 'BEGIN { printf "%.0f", k * 1024 / r }') bytes per reference (peak over page size, peak over references)"
+if [ -n "$wget_line" ]; then echo "$wget_line"; fi
 echo "  $("$build/bench/scan_bench" 1 --seen-matches "$work/www/huge/index.html" | tail -n 1)"

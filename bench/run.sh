@@ -9,17 +9,22 @@
 #   3. real pages of the corpus (bench/corpus/pages.txt: published templates, fetched once with
 #      npm into the corpus cache), served by nginx without delay and with a fixed delay per
 #      request (50 ms); zandrel-cli and wget, 5 runs each. They run in a private network with
-#      only 127.0.0.1 (as root), so their CDN addresses fail at once;
+#      only 127.0.0.1 (as root), so their CDN addresses fail at once. Per page: the requests each
+#      tool made and how many of them failed (status 400 and above); the copy check reports what
+#      a copy still misses, not what the original page loads, so there is no column for a
+#      browser's own requests;
 #   4. scan_bench: the page scanners and the page rewriting on that large page, in memory, and
 #      the stylesheet scans of the corpus's largest minified stylesheets;
 #   5. stylesheet_bench: the stylesheet scans and rewriting on real stylesheets over 1 MB.
-# Prints medians, ratios to wget and peak memory (/usr/bin/time %M), then the verdicts.
+# Prints medians of wall-clock and CPU time (user + system), ratios to wget and peak memory
+# (/usr/bin/time %M), then the verdicts. Wall-clock times on a machine shared with other work
+# are noisy; the CPU times are steadier.
 #
 #   bench/run.sh
 # Settings (environment): BENCH_BUILD (build folder, default build-bench), BENCH_SITE_RUNS (5),
 # BENCH_BIG_RUNS (3), BENCH_DELAYS ("20 50"), BENCH_SCAN_ROUNDS (3), BENCH_KEEP=1 keeps the
-# temporary folder with every saved copy and log; BENCH_CORPUS_PAGES (page ids, default
-# "adminlte fomantic gentelella sneat"; empty: no real pages), BENCH_CORPUS_RUNS (5),
+# temporary folder with every saved copy and log; BENCH_CORPUS_PAGES (page ids, default every
+# page of the list; empty: no real pages), BENCH_CORPUS_RUNS (5),
 # BENCH_CORPUS_DELAYS ("0 50"; 0 is nginx), BENCH_STYLESHEETS ("ID:PATH ..." inside the pages'
 # packages, default the two stylesheets over 1 MB of adminlte and fomantic).
 # shellcheck source-path=SCRIPTDIR
@@ -27,23 +32,23 @@ set -euo pipefail
 export LC_ALL=C
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=corpus/corpus_lib.sh
+. "$root/bench/corpus/corpus_lib.sh"
 build="${BENCH_BUILD:-$root/build-bench}"
 site_runs="${BENCH_SITE_RUNS:-5}"
 big_runs="${BENCH_BIG_RUNS:-3}"
 delays="${BENCH_DELAYS:-20 50}"
 scan_rounds="${BENCH_SCAN_ROUNDS:-3}"
-corpus_pages="${BENCH_CORPUS_PAGES-adminlte fomantic gentelella sneat}"
+corpus_pages="${BENCH_CORPUS_PAGES-$(corpus_ids "$root/bench/corpus/pages.txt" | tr '\n' ' ')}"
 corpus_runs="${BENCH_CORPUS_RUNS:-5}"
 corpus_delays="${BENCH_CORPUS_DELAYS:-0 50}"
 stylesheets="${BENCH_STYLESHEETS-adminlte:dist/css/adminlte.min.css fomantic:dist/semantic.min.css}"
 corpus_list="$root/bench/corpus/pages.txt"
-server_seconds=1500 # every server stops by itself after this long
+server_seconds=3600 # every server stops by itself after this long
 # shellcheck source=nginx.sh
 . "$root/bench/nginx.sh"
 # shellcheck source=netns.sh
 . "$root/bench/netns.sh"
-# shellcheck source=corpus/corpus_lib.sh
-. "$root/bench/corpus/corpus_lib.sh"
 
 say() { printf '%s\n' "$*" >&2; }
 die() {
@@ -137,20 +142,23 @@ start_nginx() {
 }
 
 # --- Measuring ---------------------------------------------------------------------------------
-# run_tool TOOL URL DIR: one download of URL into the fresh folder DIR; prints "ms peak_kb status".
+# run_tool TOOL URL DIR: one download of URL into the fresh folder DIR; prints
+# "ms peak_kb status cpu_ms".
 run_tool() {
   local tool=$1 url=$2 dir=$3 start end status=0
   rm -rf "$dir"
   mkdir -p "$dir"
   start=$(date +%s%N)
   case $tool in
-    z1) /usr/bin/time -f %M -o "$dir.time" "${netns_run[@]}" "$cli" --jobs 1 -o "$dir/index.html" "$url" >"$dir.log" 2>&1 || status=$? ;;
-    zd) /usr/bin/time -f %M -o "$dir.time" "${netns_run[@]}" "$cli" -o "$dir/index.html" "$url" >"$dir.log" 2>&1 || status=$? ;;
-    wg) /usr/bin/time -f %M -o "$dir.time" "${netns_run[@]}" wget -q --page-requisites --convert-links -e robots=off \
+    z1) /usr/bin/time -f "%M %U %S" -o "$dir.time" "${netns_run[@]}" "$cli" --jobs 1 -o "$dir/index.html" "$url" >"$dir.log" 2>&1 || status=$? ;;
+    zd) /usr/bin/time -f "%M %U %S" -o "$dir.time" "${netns_run[@]}" "$cli" -o "$dir/index.html" "$url" >"$dir.log" 2>&1 || status=$? ;;
+    wg) /usr/bin/time -f "%M %U %S" -o "$dir.time" "${netns_run[@]}" wget -q --page-requisites --convert-links -e robots=off \
       -P "$dir" "$url" >"$dir.log" 2>&1 || status=$? ;;
   esac
   end=$(date +%s%N)
-  echo "$(((end - start) / 1000000)) $(tail -n 1 "$dir.time") $status"
+  local kb user system
+  read -r kb user system < <(tail -n 1 "$dir.time")
+  echo "$(((end - start) / 1000000)) $kb $status $(awk -v u="$user" -v s="$system" 'BEGIN { printf "%d", (u + s) * 1000 }')"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -164,20 +172,23 @@ tool_name() {
 }
 
 # measure LABEL URL LOG RUNS TOOLS...: RUNS rounds, the tools in turn in every round, each into
-# a fresh folder; results in $work/LABEL-TOOL.txt ("ms peak_kb status requests files" a line).
+# a fresh folder; results in $work/LABEL-TOOL.txt ("ms peak_kb status requests files failed
+# cpu_ms" a line).
 measure() {
-  local label=$1 url=$2 log=$3 runs=$4 round tool before after dir
+  local label=$1 url=$2 log=$3 runs=$4 round tool before after dir cpu failed
   shift 4
   for round in $(seq "$runs"); do
     for tool in "$@"; do
       dir="$work/out/$label-$tool-$round"
       before=$(wc -l <"$log")
-      read -r ms kb status < <(run_tool "$tool" "$url" "$dir")
+      read -r ms kb status cpu < <(run_tool "$tool" "$url" "$dir")
       sleep 0.2 # the server logs a request after answering it
       after=$(wc -l <"$log")
       [ "$status" = 0 ] || say "bench: $(tool_name "$tool") exited with $status ($dir.log)"
       sed -n "$((before + 1)),${after}p" "$log" >"$dir.requests"
-      echo "$ms $kb $status $((after - before)) $(find "$dir" -type f | wc -l)" >>"$work/$label-$tool.txt"
+      failed=$(awk '$2 >= 400' "$dir.requests" | wc -l)
+      echo "$ms $kb $status $((after - before)) $(find "$dir" -type f | wc -l) $failed $cpu" \
+        >>"$work/$label-$tool.txt"
       say "  $label round $round: $(tool_name "$tool"): ${ms} ms, $((kb / 1024)) MB"
     done
   done
@@ -191,13 +202,15 @@ table() {
   shift 2
   wget_ms=$(col 1 "$work/$label-wg.txt" | median)
   printf '\n%s\n' "$title"
-  printf '  %-22s %10s %9s %11s %9s %7s\n' "tool" "median s" "vs wget" "peak MB" "requests" "files"
+  printf '  %-22s %10s %9s %9s %11s %9s %7s %7s\n' "tool" "median s" "vs wget" "CPU s" "peak MB" \
+    "requests" "failed" "files"
   for tool in "$@"; do
     file="$work/$label-$tool.txt"
     awk -v name="$(tool_name "$tool")" -v ms="$(col 1 "$file" | median)" -v w="$wget_ms" \
       -v kb="$(col 2 "$file" | maximum)" -v req="$(col 4 "$file" | median)" \
-      -v files="$(col 5 "$file" | median)" \
-      'BEGIN { printf "  %-22s %10.3f %8.2fx %11.1f %9d %7d\n", name, ms / 1000, ms / w, kb / 1024, req, files }'
+      -v files="$(col 5 "$file" | median)" -v failed="$(col 6 "$file" | median)" \
+      -v cpu="$(col 7 "$file" | median)" \
+      'BEGIN { printf "  %-22s %10.3f %8.2fx %9.3f %11.1f %9d %7d %7d\n", name, ms / 1000, ms / w, cpu / 1000, kb / 1024, req, failed, files }'
   done
 }
 
@@ -338,10 +351,29 @@ else
 fi
 zd=$(col 1 "$work/big-zd.txt" | median)
 wg=$(col 1 "$work/big-wg.txt" | median)
-verdict "$(awk -v a="$zd" -v b="$wg" 'BEGIN { print (a <= b) ? 1 : 0 }')" \
-  "large page: zandrel-cli no slower than wget ($(awk -v a="$zd" -v b="$wg" 'BEGIN { printf "%.2f s vs %.2f s", a / 1000, b / 1000 }'))"
+verdict "$(awk -v a="$zd" -v b="$wg" 'BEGIN { print (a <= 0.6 * b) ? 1 : 0 }')" \
+  "large page: zandrel-cli at most 0.6 of wget's time ($(awk -v a="$zd" -v b="$wg" 'BEGIN { printf "%.2f s vs %.2f s", a / 1000, b / 1000 }'))"
 kb=$(col 2 "$work/big-zd.txt" | maximum)
 verdict "$(awk -v k="$kb" 'BEGIN { print (k < 50 * 1024) ? 1 : 0 }')" \
   "large page: zandrel-cli peaks under 50 MB ($(awk -v k="$kb" 'BEGIN { printf "%.1f MB", k / 1024 }'))"
 verdict "$([ -s "$work/big-missing.names" ] || [ -s "$work/big-missing.urls" ] && echo 0 || echo 1)" \
   "large page: zandrel-cli saves every file wget saves"
+# Real pages: at 0 ms no slower than wget where wget saves 10 files or more, at 50 ms at most a
+# third of its time where it saves 30 or more.
+for id in "${real_ids[@]}"; do
+  for delay in $corpus_delays; do
+    z="$work/real-$id-$delay-zd.txt"
+    w="$work/real-$id-$delay-wg.txt"
+    if [ ! -f "$z" ] || [ ! -f "$w" ]; then continue; fi
+    zd=$(col 1 "$z" | median)
+    wg=$(col 1 "$w" | median)
+    files=$(col 5 "$w" | median)
+    if [ "$delay" = 0 ] && [ "${files%.*}" -ge 10 ]; then
+      verdict "$(awk -v a="$zd" -v b="$wg" 'BEGIN { print (a <= b) ? 1 : 0 }')" \
+        "$id, no delay: zandrel-cli no slower than wget ($(awk -v a="$zd" -v b="$wg" 'BEGIN { printf "%.3f s vs %.3f s", a / 1000, b / 1000 }'))"
+    elif [ "$delay" != 0 ] && [ "${files%.*}" -ge 30 ]; then
+      verdict "$(awk -v a="$zd" -v b="$wg" 'BEGIN { print (a * 3 <= b) ? 1 : 0 }')" \
+        "$id, $delay ms: zandrel-cli at most 1/3 of wget's time ($(awk -v a="$zd" -v b="$wg" 'BEGIN { printf "%.2f", a / b }') of it)"
+    fi
+  done
+done

@@ -24,7 +24,7 @@ class GrabSession {
 
   // All status text of the session's runs, and the mapping records of its last run.
   const std::string& StatusText() const { return status_.Text(); }
-  const std::string& MappingText() const { return mapping_.Text(); }
+  std::string MappingText() const { return mapping_.Text(); }
 
   // The files of the current or last run, the page included: saved, and failed (each address once).
   size_t FilesSaved() const { return state_.FilesSaved(); }

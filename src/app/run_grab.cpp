@@ -72,7 +72,8 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
     run.state.bytesWritten = page.size();
     // A file of the page that names the page itself reuses the saved page.
     if (!useCapture) RecordDownload(run.state, job.pageAddress, "", job.pageSavePath, std::nullopt);
-    page = std::string();  // the pipeline reads the saved file back
+    // The pipeline reads the saved file back. Swapped out: assigning "" would keep the buffer.
+    std::string().swap(page);
     RunResourcePipeline(run);
     if (job.writeMappingLog.load()) {
       status.AppendLine("正在写出对应日志文本。。。");

@@ -1,5 +1,6 @@
 // zandrel-cli: grab runs from the command line, one page or a list of pages, status lines on
 // standard output, summaries on standard error, and an exit status that tells how the runs went.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -177,6 +178,10 @@ int RunCli(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Buffers of a megabyte and more (page texts, large bodies) are mapped on their own and go
+  // back to the system when freed. With glibc's sliding threshold they land in the heap once
+  // the first is freed, and the heap keeps the room of every page-sized copy the run made.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   // Nothing the run throws ends the program unreported.
   try {
     return RunCli(argc, argv);

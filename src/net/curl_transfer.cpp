@@ -9,8 +9,12 @@
 namespace zandrel {
 namespace {
 
+// A Content-Length up to this is reserved before the body arrives.
+constexpr std::uint64_t kLargestReservation = std::uint64_t{64} * 1024 * 1024;
+
 // What a running transfer collects; libcurl's callbacks get a pointer to it.
 struct Receiving {
+  CURL* easy = nullptr;
   std::string* body = nullptr;
   std::uint64_t cap = 0;
   const std::function<void(std::uint64_t)>* beforeBodyGrows = nullptr;
@@ -31,7 +35,18 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept {
     return 0;
   }
   try {
-    if (*receiving->beforeBodyGrows) (*receiving->beforeBodyGrows)(grown);
+    std::uint64_t announced = 0;
+    if (receiving->body->empty()) {
+      // Room for the whole body at once when the server says its length (and it is not absurd),
+      // instead of copying it on every doubling.
+      curl_off_t length = -1;
+      curl_easy_getinfo(receiving->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      if (length > 0 && static_cast<std::uint64_t>(length) > grown &&
+          static_cast<std::uint64_t>(length) <= std::min(receiving->cap, kLargestReservation))
+        announced = static_cast<std::uint64_t>(length);
+    }
+    if (*receiving->beforeBodyGrows) (*receiving->beforeBodyGrows)(std::max(grown, announced));
+    if (announced > 0) receiving->body->reserve(announced);
     receiving->body->append(data, bytes);
   } catch (const std::bad_alloc&) {
     receiving->outOfMemory = true;
@@ -177,6 +192,7 @@ TransferFacts CurlTransfer::Get(const std::string& url, std::string& body,
                                 const std::atomic<bool>& cancelled) {
   CURL* easy = easy_.get();
   Receiving receiving;
+  receiving.easy = easy;
   receiving.body = &body;
   receiving.cap = maxBodyBytes_;
   receiving.beforeBodyGrows = &beforeBodyGrows_;

@@ -49,44 +49,46 @@ CurlFetcherOptions WithJobs(CurlFetcherOptions http, int jobs) {
 
 ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel,
                                  StopRequest* stop)
-    : parallel_(std::move(parallel)) {
+    : jobs_(std::max(1, http.jobs)), parallel_(std::move(parallel)), http_(std::move(http)) {
   // The workers learn together which hosts cannot be looked up.
-  if (!http.unresolvedHosts) http.unresolvedHosts = std::make_shared<UnresolvedHosts>();
+  if (!http_.unresolvedHosts) http_.unresolvedHosts = std::make_shared<UnresolvedHosts>();
   // Registered before any worker starts: should starting them fail, nothing is left running.
   if (stop != nullptr) stopRegistration_.emplace(*stop, [this] { Cancel(); });
-  StartWorkers(http);
+  // Room for every worker first: a thread that has started is never dropped on the floor.
+  fetchers_.reserve(static_cast<size_t>(jobs_));
+  workers_.reserve(static_cast<size_t>(jobs_));
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!StartWorker()) throw std::system_error(EAGAIN, std::generic_category(), "no worker thread");
 }
 
 ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, int jobs)
     : ParallelFetcher(WithJobs(std::move(http), jobs)) {}
 
-void ParallelFetcher::StartWorkers(const CurlFetcherOptions& http) {
-  const int wanted = std::max(1, http.jobs);
-  // Room for every worker first: a thread that has started is never dropped on the floor.
-  fetchers_.reserve(static_cast<size_t>(wanted));
-  workers_.reserve(static_cast<size_t>(wanted));
-  for (int i = 0; i < wanted; ++i) {
-    try {
-      auto made = std::make_unique<CurlFetcher>(http);
-      CurlFetcher* fetcher = made.get();
-      {
-        // A stop may come from another thread while the workers start.
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (cancelled_) fetcher->Cancel();
-        fetchers_.push_back(std::move(made));
-      }
-      auto work = [this, fetcher] { WorkerLoop(*fetcher); };
-      workers_.push_back(parallel_.startThread ? parallel_.startThread(work) : std::thread(work));
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (fetchers_.size() > workers_.size()) fetchers_.pop_back();
-      if (workers_.empty()) {
-        throw std::system_error(EAGAIN, std::generic_category(), "no worker thread");
-      }
-      break;
-    }
+bool ParallelFetcher::StartWorker() {
+  try {
+    fetchers_.push_back(std::make_unique<CurlFetcher>(http_));
+    CurlFetcher* fetcher = fetchers_.back().get();
+    if (cancelled_) fetcher->Cancel();
+    auto work = [this, fetcher] { WorkerLoop(*fetcher); };
+    workers_.push_back(parallel_.startThread ? parallel_.startThread(work) : std::thread(work));
+  } catch (...) {
+    if (fetchers_.size() > workers_.size()) fetchers_.pop_back();
+    jobs_ = std::max<int>(1, static_cast<int>(workers_.size()));
+    return false;
   }
-  jobs_ = static_cast<int>(workers_.size());
+  ++freeWorkers_;
+  return true;
+}
+
+void ParallelFetcher::StartWorkersForQueue() {
+  while (freeWorkers_ < queue_.size() && static_cast<int>(workers_.size()) < jobs_ &&
+         StartWorker()) {
+  }
+}
+
+int ParallelFetcher::jobs() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return jobs_;
 }
 
 void ParallelFetcher::Cancel() {
@@ -115,14 +117,18 @@ ParallelFetcher::~ParallelFetcher() {
 }
 
 bool ParallelFetcher::AddCookie(const HttpCookie& cookie) {
+  std::lock_guard<std::mutex> lock(mutex_);
   bool added = true;
   for (auto& fetcher : fetchers_) added = fetcher->AddCookie(cookie) && added;
+  if (added) http_.cookies.push_back(cookie);  // for the workers yet to start
   return added;
 }
 
 bool ParallelFetcher::AddCookieLine(std::string_view line) {
+  std::lock_guard<std::mutex> lock(mutex_);
   bool added = true;
   for (auto& fetcher : fetchers_) added = fetcher->AddCookieLine(line) && added;
+  if (added) http_.cookieLines.emplace_back(line);
   return added;
 }
 
@@ -143,6 +149,7 @@ ParallelFetcher::Entry& ParallelFetcher::EntryFor(const std::string& address) {
 
 // Queues the addresses never seen before, behind those queued already.
 void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) {
+  size_t queued = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || cancelled_) return;
@@ -151,9 +158,15 @@ void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) {
       if (entry.state != State::New) continue;
       entry.state = State::Queued;
       queue_.push_back(&entry);
+      ++queued;
     }
+    if (queued > 0) StartWorkersForQueue();
   }
-  workAvailable_.notify_all();
+  if (queued == 1) {
+    workAvailable_.notify_one();
+  } else if (queued > 1) {
+    workAvailable_.notify_all();
+  }
 }
 
 FetchResult ParallelFetcher::Fetch(const std::string& address) {
@@ -172,12 +185,14 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
   if (entry.state == State::New || entry.state == State::Taken || entry.state == State::Dropped) {
     entry.state = State::Queued;
     queue_.push_front(&entry);
-    workAvailable_.notify_all();
+    StartWorkersForQueue();
+    workAvailable_.notify_one();
   } else if (entry.state == State::Queued) {
     auto position = std::find(queue_.begin(), queue_.end(), &entry);
     if (position != queue_.end()) queue_.erase(position);
     queue_.push_front(&entry);
-    workAvailable_.notify_all();
+    // A waited-for entry may start where the ahead budget holds the others back.
+    workAvailable_.notify_one();
   }
   resultReady_.wait(lock, [&] {
     return stopping_ || entry.state == State::Done || entry.state == State::Dropped;
@@ -187,6 +202,7 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
     result.error.kind = FetchError::Kind::Cancelled;
     return result;
   }
+  bool underBudgetAgain = false;
   if (entry.waiters > 0) {
     try {
       result = *entry.result;  // another Fetch of the same address waits too
@@ -195,13 +211,15 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
       result.error.kind = FetchError::Kind::OutOfMemory;
     }
   } else {
+    const bool wasOver = heldBytes_ >= parallel_.maxAheadBytes;
     heldBytes_ -= entry.result->body.size();
+    underBudgetAgain = wasOver && heldBytes_ < parallel_.maxAheadBytes;
     result = std::move(*entry.result);
     entry.result.reset();
     entry.state = State::Taken;
   }
   lock.unlock();
-  workAvailable_.notify_all();  // fewer bytes held may let announced addresses start
+  if (underBudgetAgain) workAvailable_.notify_all();  // announced addresses may start again
   return result;
 }
 
@@ -217,6 +235,7 @@ void ParallelFetcher::WorkerLoop(CurlFetcher& fetcher) {
     if (stopping_) return;
     Entry& entry = **next;
     queue_.erase(next);
+    --freeWorkers_;
     // Entries stay in entries_ for the fetcher's life, so the host is read from the entry.
     const std::string& host = entry.host;
     FetchResult result;
@@ -239,8 +258,9 @@ void ParallelFetcher::WorkerLoop(CurlFetcher& fetcher) {
     heldBytes_ += result.body.size();
     entry.result = std::move(result);
     entry.state = State::Done;
-    resultReady_.notify_all();
-    workAvailable_.notify_all();  // a host slot is free again
+    ++freeWorkers_;
+    // This worker looks for its next entry itself, also one its freed host slot lets start.
+    if (entry.waiters > 0) resultReady_.notify_all();
   }
 }
 

@@ -1,6 +1,8 @@
 // Overlapping downloads: a Fetcher that starts announced addresses early, several at once, on
 // worker threads that each own a CurlFetcher (one transfer per worker). MakeFetcher makes one for
-// more than one job; one at a time is a plain CurlFetcher.
+// more than one job; one at a time is a plain CurlFetcher. Workers start as work comes: the first
+// with the fetcher, another whenever more addresses wait than workers are free to take them, up
+// to `jobs`; so a page of two files starts no more than it needs.
 //
 // - Prefetch(addresses) queues the addresses, in the given order, behind those queued before.
 //   Up to `jobs` transfers run at once, and at most `maxPerHost` to one host (scheme, host and
@@ -27,7 +29,8 @@
 // drops the queue, cancels the running transfers and joins the workers. Nothing a transfer throws
 // ends a worker: it becomes the failure of that address. When fewer workers can be started than
 // asked for, the fetcher runs with those it has; with none, the constructor throws
-// std::system_error.
+// std::system_error. A thread wakes only for work it can take: a worker when an address it may
+// start is queued, a Fetch when its own address is done.
 #pragma once
 
 #include <condition_variable>
@@ -83,7 +86,8 @@ class ParallelFetcher : public Fetcher {
   // Bytes of the results held for later Fetch calls.
   std::uint64_t HeldBytes() const;
 
-  int jobs() const { return jobs_; }
+  // The workers at most: as asked, or those the system gave once it refused one.
+  int jobs() const;
 
  private:
   // New: never queued. Taken: its result went to a Fetch. Dropped: cancelled before it ran.
@@ -97,16 +101,22 @@ class ParallelFetcher : public Fetcher {
   };
 
   void WorkerLoop(CurlFetcher& fetcher);
-  // Starts up to `jobs` workers; throws std::system_error when none starts.
-  void StartWorkers(const CurlFetcherOptions& http);
+  // Under mutex_: starts one more worker; false (and no more workers from now on) when the
+  // system gives no thread or no fetcher can be made.
+  bool StartWorker();
+  // Under mutex_: starts workers while more entries are queued than workers are free to take.
+  void StartWorkersForQueue();
   Entry& EntryFor(const std::string& address);
   // The first queued entry a worker may start now; queue_.end() when none.
   std::deque<Entry*>::iterator NextStartable();
 
-  int jobs_ = 0;  // the workers started
+  int jobs_ = 0;  // the workers at most; lowered to those started when a thread cannot start
   const ParallelFetcherOptions parallel_;
+  // The options of workers yet to start: the given ones and every cookie added since.
+  CurlFetcherOptions http_;
   std::vector<std::unique_ptr<CurlFetcher>> fetchers_;  // one per worker
   std::vector<std::thread> workers_;
+  size_t freeWorkers_ = 0;  // workers not running a transfer
 
   mutable std::mutex mutex_;
   std::condition_variable workAvailable_;

@@ -80,6 +80,10 @@ bool IsFetchableReference(std::string_view reference) {
   const std::string read = ReferenceAsRead(reference);
   const std::string_view value = read;
   if (value.empty() || value.front() == '#') return false;
+  // A template placeholder: the text is filled in by a script or a server, never requested as
+  // written.
+  for (std::string_view placeholder : {"${", "{{", "<%"})
+    if (FindText(value, placeholder, false, Stepping::Byte) > 0) return false;
 
   // A scheme is the run of letters, digits, "+", "-" and "." before the first ":"; a "/", "?" or
   // any other byte before that ":" makes the ":" part of a path or query instead.

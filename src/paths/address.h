@@ -28,8 +28,9 @@ std::string AddressHost(std::string_view address, Stepping mode);
 // True for an address with the scheme http:// or https:// (any letter case) at its start.
 bool HasWebScheme(std::string_view address);
 
-// Empty values, "#..." and other schemes (data:, javascript:, mailto:, ...) are not references;
-// the value is read as ResolveAddress reads it.
+// Empty values, "#...", other schemes (data:, javascript:, mailto:, ...) and texts holding a
+// template placeholder ("${", "{{", "<%") are not references; the value is read as
+// ResolveAddress reads it.
 bool IsFetchableReference(std::string_view reference);
 
 }  // namespace zandrel

@@ -53,7 +53,7 @@ std::optional<FetchError> FetchAndSave(RunContext& run, const std::string& addre
   fetched = run.fetcher.Fetch(address);
   if (!fetched.ok) return fetched.error;
   if (fetched.body.size() > job.maxBytes - std::min(state.bytesWritten, job.maxBytes)) {
-    fetched.body = std::string();
+    std::string().swap(fetched.body);
     return FetchError{FetchError::Kind::OverRunLimit, 0, ByteLimitReason(job.maxBytes)};
   }
   std::string failure = WriteWholeFile(diskPath, fetched.body, job.saveFolder);
@@ -103,10 +103,10 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
       RecordDownload(run_.state, address, local, result.diskPath, failure);
     }
   } catch (const std::bad_alloc&) {
-    body = std::string();
+    std::string().swap(body);
     failure = FetchError{FetchError::Kind::OutOfMemory, 0, {}};
   } catch (const std::exception& error) {
-    body = std::string();
+    std::string().swap(body);
     failure = FetchError{FetchError::Kind::Other, 0, error.what()};
   }
   if (failure && run_.job.stop.Requested()) return skipped();  // cut off by the stop

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "paths/address.h"
+#include "pipeline/guessed_names.h"
 #include "scan/url_block_scan.h"
 #include "text/offsets.h"
 
@@ -25,7 +26,10 @@ ResourceList NamedInStylesheet(std::string_view text, std::string_view address, 
     std::string resolved = ResolveAddress(value, folder, addresses);
     if (seen.insert(resolved).second) found.push_back(std::move(resolved));
   };
-  for (size_t at = FindFrom(text, "url(", 0, CaseSensitivity::Ignore, mode); at != npos;
+  // Only the first url() values: the images of a stylesheet are guesses with a budget, and the
+  // run lets the fetcher on to the others as their turn comes.
+  for (size_t at = FindFrom(text, "url(", 0, CaseSensitivity::Ignore, mode);
+       at != npos && found.size() < kFailedGuessesInARow;
        at = FindFrom(text, "url(", at + 4, CaseSensitivity::Ignore, mode)) {
     const size_t end = text.find(')', at + 4);
     if (end == npos) break;

@@ -9,10 +9,10 @@
 
 namespace zandrel {
 
-// The absolute addresses a stylesheet names in url(...) and in @import "...", each once, found
-// in one quick pass over its text. The stylesheet scans run later, in the run's order, and
-// decide what is downloaded; a file named here that they skip is fetched for nothing, never
-// saved.
+// The absolute addresses a stylesheet names in url(...) (the first kFailedGuessesInARow of them)
+// and in @import "...", each once, found in one quick pass over its text. The stylesheet scans run
+// later, in the run's order, and decide what is downloaded; a file named here that they skip is
+// fetched for nothing, never saved.
 ResourceList NamedInStylesheet(std::string_view text, std::string_view address, const GrabJob& job,
                                const RunState& state);
 

@@ -2,6 +2,7 @@
 
 #include "paths/address.h"
 #include "pipeline/downloader.h"
+#include "pipeline/guessed_names.h"
 #include "pipeline/look_ahead.h"
 #include "rewrite/localize.h"
 #include "rewrite/replacement_pass.h"
@@ -94,10 +95,7 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
 
   run.status.AppendLine("---->开始下载JS文件内的图片...");
   FoundReferences images = ScanScriptImages(AsText(script.bytes), scan);
-  const ResourceList scriptImages = AddressesToFetch(images);
-  downloader.Prefetch(scriptImages);
-  for (const std::string& image : scriptImages)
-    downloader.Download(image, DownloadForm::Plain, "---->", "");
+  DownloadGuesses(run, downloader, AddressesToFetch(images), "---->", "");
   Append(lists.scriptImages, std::move(images));
   if (script.ok) lists.scripts.push_back(std::move(saved));
 }
@@ -170,7 +168,8 @@ void RunResourcePipeline(RunContext& run) {
        {&lists.pageScripts, &lists.stylesheetList, &lists.pageImages, &lists.pageBackgrounds,
         &lists.pageFlashMovies, &lists.pageOtherResources})
     downloader.Prefetch(*list);
-  page = std::string();  // rewriting reads the saved page again
+  // Rewriting reads the saved page again. Swapped out: assigning "" would keep the buffer.
+  std::string().swap(page);
 
   status.AppendLine("开始下载JS文件...");
   for (const std::string& script : lists.pageScripts)
@@ -205,9 +204,10 @@ void RunResourcePipeline(RunContext& run) {
     imagesPerStylesheet[k] = AddressesToFetch(images);
     Append(lists.stylesheetImages, std::move(images));
     // The scan of the next stylesheets waits for nothing: let the fetcher start now.
-    downloader.Prefetch(imagesPerStylesheet[k]);
+    PrefetchFirstGuesses(downloader, imagesPerStylesheet[k]);
   }
-  for (const ResourceList& images : imagesPerStylesheet) DownloadAll(downloader, images);
+  for (const ResourceList& images : imagesPerStylesheet)
+    DownloadGuesses(run, downloader, images, "", " ");
 
   LocalizePage(run, lists.pageReferences);
   LocalizeStylesheets(run, lists.stylesheetList, lists.stylesheetImages, lists.stylesheetImports);

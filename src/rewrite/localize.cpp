@@ -59,6 +59,7 @@ void LocalizePage(RunContext& run, const FoundReferences& pageReferences) {
   if (!text) return;
   // Links to other pages lead to the web; the replacement pass leaves the addresses they get.
   std::string page = PointLinksAtTheWeb(*text, run.job, run.state);
+  text.reset();  // at most two copies of the page at any time
   page = ApplyReplacements(page, Replacements(run, pageReferences), mode);
   page = RemoveIntegrityAttributes(page, mode);
   page = NormalizeLineEnds(page);

@@ -58,22 +58,6 @@ std::string ApplyLiterally(std::string_view text, const std::vector<Replacement>
 
 }  // namespace
 
-bool CanContinuePath(unsigned char byte) {
-  if (IsAsciiAlphanumeric(byte)) return true;
-  switch (byte) {
-    case '_':
-    case '-':
-    case '.':
-    case '/':
-    case '\\':
-    case '%':
-    case '~':
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
                               Stepping mode, WalkStats* stats) {
   auto walked = ApplyReplacementsInOneWalk(text, entries, mode);

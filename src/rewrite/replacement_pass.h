@@ -4,6 +4,7 @@
 // text, ignoring case) is skipped, so nothing is rewritten twice.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,17 @@ struct Replacement {
   std::string local;
 };
 
-// True for the bytes that can continue a path: ASCII letters and digits and _-./\%~.
-bool CanContinuePath(unsigned char byte);
+// The bytes that can continue a path: ASCII letters and digits and _-./\%~. A table, since the
+// replacement walk asks about the bytes around every occurrence it finds.
+inline constexpr std::array<bool, 256> kContinuesPath = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = IsAsciiAlphanumeric(static_cast<unsigned char>(c));
+  for (unsigned char c : std::string_view("_-./\\%~")) table[c] = true;
+  return table;
+}();
+
+// True for the bytes that can continue a path (kContinuesPath).
+inline bool CanContinuePath(unsigned char byte) { return kContinuesPath[byte]; }
 
 // Done entry by entry that is one search over the whole text per entry. ApplyReplacements finds
 // every occurrence of every raw reference in one walk over the text and plays the entries over

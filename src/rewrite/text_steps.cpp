@@ -10,10 +10,19 @@ namespace {
 // The spaces around the integrity and crossorigin attributes: space, tab, CR and LF.
 bool IsAttributeSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Appends the text with every run of CR LF pairs made one, counting a pair that ends `out`.
+// Appends the text with every run of CR LF pairs made one, counting a pair that ends `out`. The
+// bytes between two CRs are copied as one piece.
 void AppendCollapsed(std::string& out, std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t cr = text.find('\r', i);
+    if (cr == std::string_view::npos) {
+      out.append(text.substr(i));
+      return;
+    }
+    out.append(text.substr(i, cr - i));
+    i = cr;
+    if (i + 1 < text.size() && text[i + 1] == '\n') {
       const bool afterPair = out.size() >= 2 && out[out.size() - 2] == '\r' && out.back() == '\n';
       if (!afterPair) out.append("\r\n");
       i += 2;
@@ -90,10 +99,17 @@ std::string StripTag(std::string_view tag) {
 std::string NormalizeLineEnds(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 32);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
-    out.push_back(text[i]);
+  // The bytes up to each LF are copied as one piece.
+  size_t from = 0;
+  while (from < text.size()) {
+    const size_t lf = text.find('\n', from);
+    if (lf == std::string_view::npos) break;
+    out.append(text.substr(from, lf - from));
+    if (lf == 0 || text[lf - 1] != '\r') out.push_back('\r');
+    out.push_back('\n');
+    from = lf + 1;
   }
+  out.append(text.substr(from));
   return out;
 }
 

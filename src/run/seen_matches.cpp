@@ -41,7 +41,7 @@ std::uint64_t SeenMatches::GramAt(const char* bytes) const {
 
 void SeenMatches::IndexGram(size_t start) {
   const size_t bucket = Bucket(GramAt(folded_.data() + start));
-  Grow(next_, start + 1);
+  Grow(next_, start / kStride + 1);
   next_.push_back(heads_[bucket]);
   heads_[bucket] = static_cast<std::uint32_t>(start);
   if (counts_[bucket] != 0xFFFF) ++counts_[bucket];
@@ -59,7 +59,7 @@ void SeenMatches::Rebuild(size_t buckets) {
   counts_.assign(size_t{1} << bits, 0);
   const size_t grams = folded_.size() >= kGram ? folded_.size() - kGram + 1 : 0;
   next_.clear();
-  for (size_t start = 0; start < grams; ++start) IndexGram(start);
+  for (size_t start = 0; start < grams; start += kStride) IndexGram(start);
 }
 
 void SeenMatches::Append(std::string_view match) {
@@ -79,11 +79,14 @@ void SeenMatches::Append(std::string_view match) {
   }
   if (folded_.size() < kGram) return;
   const size_t grams = folded_.size() - kGram + 1;
-  if (heads_.empty() || grams > 2 * heads_.size()) {
-    Rebuild(std::max<size_t>(256, grams / 2));
+  const size_t indexed = (grams + kStride - 1) / kStride;
+  if (heads_.empty() || indexed > 2 * heads_.size()) {
+    Rebuild(std::max<size_t>(256, indexed / 2));
     return;
   }
-  for (size_t start = before >= kGram - 1 ? before - (kGram - 1) : 0; start < grams; ++start)
+  // The starts not indexed yet: from the first multiple of the stride past those indexed before.
+  const size_t done = before >= kGram - 1 ? before - (kGram - 1) : 0;
+  for (size_t start = (done + kStride - 1) / kStride * kStride; start < grams; start += kStride)
     IndexGram(start);
 }
 
@@ -97,7 +100,7 @@ bool SeenMatches::Contains(std::string_view match) const {
   if (match.empty()) return !folded_.empty();
   if (match.size() > folded_.size()) return false;
   const std::string folded = Folded(match);
-  if (folded.size() < kGram) {
+  if (folded.size() < kGram + kStride - 1) {
     ShortSearch& search = shortSearches_[folded];
     if (search.found) return true;
     const size_t from = search.searched >= folded.size() ? search.searched - folded.size() + 1 : 0;
@@ -114,9 +117,10 @@ bool SeenMatches::Contains(std::string_view match) const {
     search.searched = folded_.size();
     return false;
   }
-  // The gram of the match with the fewest starts in the text; a few spread over the match are
-  // enough to find a rare one.
-  const size_t last = folded.size() - kGram;
+  // Only every kStride-th start is indexed, so of kStride grams in a row of the match, one
+  // stands at an indexed start wherever the match is. The run of them that begins with the
+  // rarest gram among a few spread over the match is looked up.
+  const size_t last = folded.size() - kGram - (kStride - 1);
   const size_t step = std::max<size_t>(1, last / 7);
   size_t best = 0;
   std::uint32_t bestCount = kNone;  // above every count
@@ -126,12 +130,13 @@ bool SeenMatches::Contains(std::string_view match) const {
       bestCount = count;
       best = offset;
     }
-    if (count == 0 || offset == last) break;
+    if (offset == last) break;
   }
-  if (bestCount == 0) return false;
-  for (std::uint32_t start = heads_[Bucket(GramAt(folded.data() + best))]; start != kNone;
-       start = next_[start])
-    if (start >= best && FoundAt(start - best, folded)) return true;
+  for (size_t offset = best; offset < best + kStride; ++offset) {
+    for (std::uint32_t start = heads_[Bucket(GramAt(folded.data() + offset))]; start != kNone;
+         start = next_[start / kStride])
+      if (start >= offset && FoundAt(start - offset, folded)) return true;
+  }
   return false;
 }
 

@@ -2,11 +2,12 @@
 // A scanner skips a match that the concatenation already contains (ignoring case, as a substring,
 // also across the seams between two recorded texts).
 //
-// The concatenation is kept lower-cased, with an index of where each run of eight bytes (a
-// "gram") starts. A match of eight bytes or more is looked for only where its rarest gram stands;
-// a shorter one is searched for in the text, once per distinct short match and then only in the
-// text recorded since. The index takes four bytes per recorded byte and its buckets three to
-// six more, so the whole stays within 16 bytes per recorded byte.
+// The concatenation is kept lower-cased, with an index of where the runs of eight bytes (the
+// "grams") that start at every fourth byte stand. A match of eleven bytes or more holds, wherever
+// it stands, one of four grams in a row at an indexed start, so it is looked for only where those
+// grams stand; a shorter one is searched for in the text, once per distinct short match and then
+// only in the text recorded since. The index takes one byte per recorded byte and its buckets
+// under two more, so the whole stays within 6 bytes per recorded byte, spare room included.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,7 @@ class SeenMatches {
 
  private:
   static constexpr size_t kGram = 8;
+  static constexpr size_t kStride = 4;  // every kStride-th gram start is indexed
   struct ShortSearch {
     size_t searched = 0;  // the text up to here holds no copy that starts on a character
     bool found = false;
@@ -54,7 +56,7 @@ class SeenMatches {
   std::string folded_;                 // the concatenation, lower-cased
   std::vector<std::uint64_t> lead_;    // bit set: the byte is the second of a GBK character
   bool pendingTrail_ = false;          // the last byte starts a GBK character
-  std::vector<std::uint32_t> next_;    // per gram start: the previous start in its bucket
+  std::vector<std::uint32_t> next_;    // per indexed start: the previous start in its bucket
   std::vector<std::uint32_t> heads_;   // per bucket: the last gram start, or kNone
   std::vector<std::uint16_t> counts_;  // per bucket: the gram starts in it (at most 65535)
   int shift_ = 64;

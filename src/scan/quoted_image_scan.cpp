@@ -47,7 +47,16 @@ void QuotedImageScan(std::string_view scriptText, ScanContext& context, FoundRef
   const Stepping mode = context.mode();
   // The last double and single quote of the current line: a string closes on the next one.
   size_t lastDouble = npos, lastSingle = npos;
-  for (size_t i = 0; i < scriptText.size(); i += CharLength(scriptText, i, mode)) {
+  // The bytes the walk stops at: quotes, line ends and, in GBK, the lead bytes it steps over
+  // with their second byte. Every other byte is passed in a tight loop.
+  bool stops[256] = {};
+  for (unsigned char c : {'"', '\'', '\n', '\r'}) stops[c] = true;
+  if (mode == Stepping::Gbk)
+    for (int c = 0x80; c < 256; ++c) stops[c] = true;
+  const size_t size = scriptText.size();
+  for (size_t i = 0; i < size; i += CharLength(scriptText, i, mode)) {
+    while (i < size && !stops[static_cast<unsigned char>(scriptText[i])]) ++i;
+    if (i == size) break;
     const char c = scriptText[i];
     if (c == '\n' || c == '\r') {
       lastDouble = lastSingle = npos;

@@ -343,10 +343,32 @@ TEST(ParallelFetcherTest, ThreadsThatCannotStartLeaveAWorkingFetcher) {
       continue;
     }
     ParallelFetcher fetcher(Jobs(6), options);
-    EXPECT_EQ(fetcher.jobs(), threadsGiven);
 
     fetcher.Prefetch(site);
     for (size_t i = 0; i < site.size(); ++i) EXPECT_EQ(fetcher.Fetch(site[i]).ok, i != 7);
+    EXPECT_EQ(fetcher.jobs(), threadsGiven);
+  }
+}
+
+// Workers start as addresses wait for them: a page of two files needs one, a queue of many
+// starts all that are allowed.
+TEST(ParallelFetcherTest, WorkersStartAsWorkComes) {
+  TestServer server;
+  server.SetDelay(std::chrono::milliseconds(30));
+  const auto site = ServeSite(server, 24);
+  for (const size_t announced : {size_t{0}, size_t{1}, site.size() - 1}) {
+    ParallelFetcherOptions options;
+    int started = 0;
+    options.startThread = [&](std::function<void()> work) {
+      ++started;
+      return std::thread(std::move(work));
+    };
+    ParallelFetcher fetcher(Jobs(6), options);
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(fetcher.Fetch(site[0]).ok);
+    fetcher.Prefetch(std::vector<std::string>(site.begin() + 1, site.begin() + 1 + announced));
+    for (size_t i = 1; i <= announced; ++i) EXPECT_EQ(fetcher.Fetch(site[i]).ok, i != 7);
+    EXPECT_EQ(started, announced <= 1 ? 1 : 6) << announced;
   }
 }
 

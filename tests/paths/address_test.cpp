@@ -124,7 +124,7 @@ TEST(AddressSchemeTest, FetchableReferences) {
   const std::vector<std::string> fetchable = {
       "a.gif",           "img/a.gif",   "/a.gif",      "//cdn.com/a.gif", "http://a.com/x.gif",
       "HTTPS://a.com/x", "a.php?t=1:2", "img/x:y.gif", "./a:b.gif",       "?q=mailto:x",
-      "a b.gif"};
+      "a b.gif",         "$a{b}.gif",   "a%3C%.gif"};
   for (const std::string& reference : fetchable) {
     EXPECT_TRUE(IsFetchableReference(reference)) << reference;
   }
@@ -145,7 +145,13 @@ TEST(AddressSchemeTest, FetchableReferences) {
                                                  "ftp://a.com/x",
                                                  "C:\\x.gif",
                                                  "view-source:http://a",
-                                                 "a+b.c-d:x"};
+                                                 "a+b.c-d:x",
+                                                 "${e.logo}",
+                                                 "img/${i}.png",
+                                                 "{{ image.url }}",
+                                                 "/a/{{name}}.gif",
+                                                 "<%= src %>",
+                                                 "x.gif?v=<%= v %>"};
   for (const std::string& reference : notFetchable) {
     EXPECT_FALSE(IsFetchableReference(reference)) << reference;
   }

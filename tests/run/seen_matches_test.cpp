@@ -62,13 +62,13 @@ TEST(SeenMatches, AgreesWithAPlainSearch) {
   }
 }
 
-// A run of many references keeps to 16 bytes per recorded byte.
-TEST(SeenMatches, TakesAtMostSixteenBytesPerRecordedByte) {
+// A run of many references keeps to 6 bytes per recorded byte.
+TEST(SeenMatches, TakesAtMostSixBytesPerRecordedByte) {
   SeenMatches seen;
   for (int i = 0; i < 200000; ++i) {
     const std::string match = "src=\"images/p" + std::to_string(i * 7919 % 200000) + ".png\"";
     if (!seen.Contains(match)) seen.Append(match);
-    ASSERT_LE(seen.MemoryBytes(), 16 * seen.size() + 4096) << i;
+    ASSERT_LE(seen.MemoryBytes(), 6 * seen.size() + 4096) << i;
   }
   EXPECT_TRUE(seen.Contains("src=\"images/p1234.png\""));
   EXPECT_FALSE(seen.Contains("src=\"images/p200001.png\""));

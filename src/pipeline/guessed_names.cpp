@@ -1,0 +1,50 @@
+#include "pipeline/guessed_names.h"
+
+#include <algorithm>
+#include <string>
+
+#include "paths/request_address.h"
+
+namespace zandrel {
+namespace {
+
+// Announces names[from, until) to the fetcher.
+void PrefetchRange(Downloader& downloader, const ResourceList& names, size_t from, size_t until) {
+  if (from >= until) return;
+  downloader.Prefetch(ResourceList(names.begin() + static_cast<std::ptrdiff_t>(from),
+                                   names.begin() + static_cast<std::ptrdiff_t>(until)));
+}
+
+}  // namespace
+
+void PrefetchFirstGuesses(Downloader& downloader, const ResourceList& names) {
+  PrefetchRange(downloader, names, 0, std::min(names.size(), kFailedGuessesInARow));
+}
+
+void DownloadGuesses(RunContext& run, Downloader& downloader, const ResourceList& names,
+                     std::string_view prefix, std::string_view separator) {
+  size_t failedInARow = 0;
+  size_t announced = 0;  // names[0, announced) were given to the fetcher
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (failedInARow >= kFailedGuessesInARow && !run.job.stop.Requested()) {
+      for (size_t k = i; k < names.size(); ++k)
+        run.state.ledger.MarkNotRequested(RequestAddressOf(names[k]));
+      run.status.AppendLine("---->其余 " + std::to_string(names.size() - i) +
+                            " 个地址未请求（已连续 " + std::to_string(kFailedGuessesInARow) +
+                            " 个下载失败）");
+      return;
+    }
+    // Were every name from here on to fail, these are the ones the budget still lets go out.
+    const size_t allowed = std::min(names.size(), i + (kFailedGuessesInARow - failedInARow));
+    if (allowed > announced) {
+      PrefetchRange(downloader, names, std::max(announced, i), allowed);
+      announced = allowed;
+    }
+    if (downloader.Download(names[i], DownloadForm::Plain, prefix, separator).ok)
+      failedInARow = 0;
+    else
+      ++failedInARow;
+  }
+}
+
+}  // namespace zandrel
