@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
   int failed = 0;
   failed += RunCopyServerTests(argc, argv);
   failed += RunCopyCheckTests(argc, argv);
+  failed += RunPageRenderTests(argc, argv);
   return failed == 0 ? 0 : 1;
 }

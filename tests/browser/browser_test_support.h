@@ -4,3 +4,4 @@
 
 int RunCopyCheckTests(int argc, char** argv);
 int RunCopyServerTests(int argc, char** argv);
+int RunPageRenderTests(int argc, char** argv);
