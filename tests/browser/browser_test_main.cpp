@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
   failed += RunCopyServerTests(argc, argv);
   failed += RunCopyCheckTests(argc, argv);
   failed += RunPageRenderTests(argc, argv);
+  failed += RunCompanionRendererTests(argc, argv);
   return failed == 0 ? 0 : 1;
 }

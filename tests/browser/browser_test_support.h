@@ -5,3 +5,4 @@
 int RunCopyCheckTests(int argc, char** argv);
 int RunCopyServerTests(int argc, char** argv);
 int RunPageRenderTests(int argc, char** argv);
+int RunCompanionRendererTests(int argc, char** argv);
