@@ -21,6 +21,11 @@ if(TARGET zandrel)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
+# The render step's companion program, for zandrel-cli's --render: not a command of its own.
+if(TARGET zandrel-render)
+  install(TARGETS zandrel-render RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zandrel)
+endif()
+
 if(TARGET zandrel-check)
   install(TARGETS zandrel-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES data/man/zandrel-check.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -7,7 +7,7 @@ set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src}"
 
 # Bottom to top.
-layers=(text encoding run paths scan rewrite pipeline app update net gui cli)
+layers=(text encoding run paths scan rewrite pipeline app update net browser gui cli)
 
 if [ ! -d "$root" ]; then
   echo "check_layers: no such folder: $root" >&2

@@ -26,8 +26,8 @@
 
 #include "app/program_folder.h"
 #include "app/version.h"
-#include "gui/copy_check.h"
-#include "gui/copy_check_report.h"
+#include "browser/copy_check.h"
+#include "browser/copy_check_report.h"
 #include "gui/guarded_slot.h"
 #include "gui/login_window.h"
 #include "gui/system_proxy.h"
@@ -376,7 +376,7 @@ void MainWindow::OnRunEnded(bool pageSaved) {
 
 void MainWindow::StartCopyCheck(const QString& pageFile) {
   // The new check's page takes the panel before the previous check and its page go.
-  auto* check = new CopyCheck(helpPanel_, CopyCheckTimes{}, this);
+  auto* check = new CopyCheck(helpPanel_, browser::CopyCheckTimes{}, this);
   delete copyCheck_;
   copyCheck_ = check;
   connect(check, &CopyCheck::Finished, this, &MainWindow::OnCopyCheckFinished);
@@ -384,7 +384,7 @@ void MainWindow::StartCopyCheck(const QString& pageFile) {
 }
 
 void MainWindow::OnCopyCheckFinished() {
-  const QStringList lines = CopyCheckLines(copyCheck_->Findings());
+  const QStringList lines = browser::CopyCheckLines(copyCheck_->Findings());
   ShowStatus(Utf8(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
   emit CopyCheckFinished();
 }

@@ -27,9 +27,13 @@ class QTextEdit;
 class QWebEngineProfile;
 class QWebEngineView;
 
+namespace zandrel::browser {
+class CopyCheck;
+}
+
 namespace zandrel::gui {
 
-class CopyCheck;
+using browser::CopyCheck;
 class LoginWindow;
 class UpdateCheck;
 

@@ -9,10 +9,6 @@ namespace zandrel::gui {
 // Before the QApplication is created.
 void PrepareBeforeApplication();
 
-// Before the QApplication is created, for a program that shows no window: it draws offscreen
-// unless a platform was asked for, so it runs without a display.
-void PrepareWithoutWindows();
-
 // The font every window uses: the controls are laid out for 12-pixel text, with a font that has
 // the Chinese characters of the window texts.
 void PrepareApplication(QApplication& app);

@@ -21,6 +21,5 @@ int main(int argc, char** argv) {
   failed += RunMainWindowTests(argc, argv);
   failed += RunLoginWindowTests(argc, argv);
   failed += RunUpdateCheckTests(argc, argv);
-  failed += RunCopyCheckTests(argc, argv);
   return failed == 0 ? 0 : 1;
 }

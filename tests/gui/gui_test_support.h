@@ -68,4 +68,3 @@ int RunStatusPartsTests(int argc, char** argv);
 int RunMainWindowTests(int argc, char** argv);
 int RunLoginWindowTests(int argc, char** argv);
 int RunUpdateCheckTests(int argc, char** argv);
-int RunCopyCheckTests(int argc, char** argv);

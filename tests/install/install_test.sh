@@ -48,7 +48,7 @@ if [ "$have_gui" = 1 ]; then
 fi
 if [ "$have_check" = 1 ]; then
   programs+=(zandrel-check)
-  expected+=(bin/zandrel-check share/man/man1/zandrel-check.1)
+  expected+=(bin/zandrel-check share/man/man1/zandrel-check.1 libexec/zandrel/zandrel-render)
 fi
 
 # Exactly the expected files, nothing else.

@@ -1,4 +1,4 @@
-#include "gui/copy_check.h"
+#include "browser/copy_check.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,9 @@
 #include <functional>
 #include <utility>
 
-namespace zandrel::gui {
+#include "browser/copy_server.h"
+
+namespace zandrel::browser {
 
 namespace {
 
@@ -41,23 +43,21 @@ bool IsWebScheme(const QString& scheme) {
          scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
 }
 
-// Sees every request of the check's profile before it is made, blocks those to the web, and
-// passes each on to `record`. Qt calls it on the interface thread.
+// Sees every request of the check's profile before it is made, and blocks those `admit` says go
+// to the web. Qt calls it on the interface thread.
 class CheckInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
-  using Record = std::function<void(const QUrl& address, bool web)>;
-  CheckInterceptor(Record record, QObject* parent)
-      : QWebEngineUrlRequestInterceptor(parent), record_(std::move(record)) {}
+  using Admit = std::function<bool(const QUrl& address, bool icon)>;
+  CheckInterceptor(Admit admit, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), admit_(std::move(admit)) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    const QUrl address = info.requestUrl();
-    const bool web = IsWebScheme(address.scheme().toLower());
-    if (web) info.block(true);
-    record_(address, web);
+    const bool icon = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeFavicon;
+    if (admit_(info.requestUrl(), icon)) info.block(true);
   }
 
  private:
-  Record record_;
+  Admit admit_;
 };
 
 // The checked page keeps its script messages to itself: they are the page's, not the program's.
@@ -74,8 +74,8 @@ class QuietPage : public QWebEnginePage {
 
 CopyCheck::CopyCheck(QWebEngineView* view, CopyCheckTimes times, QObject* parent)
     : QObject(parent), times_(times) {
-  interceptor_ =
-      new CheckInterceptor([this](const QUrl& address, bool web) { Record(address, web); }, this);
+  interceptor_ = new CheckInterceptor(
+      [this](const QUrl& address, bool icon) { return Admit(address, icon); }, this);
   profile_ = new QWebEngineProfile(this);  // no name: private, nothing kept on disk
   profile_->setUrlRequestInterceptor(interceptor_);
   page_ = new QuietPage(profile_, this);
@@ -102,29 +102,60 @@ CopyCheck::~CopyCheck() {
   delete page_;
   delete profile_;
   delete interceptor_;
+  delete server_;
 }
 
 void CopyCheck::Start(const QString& pageFile) {
-  if (total_->isActive() || loaded_ || finished_) return;
-  const QFileInfo page(pageFile);
-  pageFolder_ = page.absolutePath();
-  if (!pageFolder_.endsWith(QLatin1Char('/'))) pageFolder_ += QLatin1Char('/');
-  total_->start(times_.totalMs);
-  page_->load(QUrl::fromLocalFile(page.absoluteFilePath()));
+  if (total_->isActive() || loaded_ || finished_ || server_) return;
+  Open(pageFile, QUrl::fromLocalFile(QFileInfo(pageFile).absoluteFilePath()));
 }
 
-void CopyCheck::Record(const QUrl& address, bool web) {
-  if (finished_) return;
+bool CopyCheck::StartServed(const QString& pageFile) {
+  if (total_->isActive() || loaded_ || finished_ || server_) return false;
+  const QFileInfo page(pageFile);
+  server_ = new CopyServer(page.absolutePath());
+  if (!server_->Listen()) {
+    delete server_;
+    server_ = nullptr;
+    return false;
+  }
+  Open(pageFile, server_->AddressOf(page.absoluteFilePath()));
+  return true;
+}
+
+void CopyCheck::Open(const QString& pageFile, const QUrl& address) {
+  pageFolder_ = QFileInfo(pageFile).absolutePath();
+  if (!pageFolder_.endsWith(QLatin1Char('/'))) pageFolder_ += QLatin1Char('/');
+  total_->start(times_.totalMs);
+  page_->load(address);
+}
+
+bool CopyCheck::Admit(const QUrl& address, bool icon) {
+  const QString served = server_ ? server_->FileOf(address) : QString();
+  // A served page's icon is asked for at the server's root whether the page names one or not:
+  // the browser's guess, not the copy's need.
+  if (icon && !served.isEmpty() && address.path() == QLatin1String("/favicon.ico")) return false;
+  const bool web = served.isEmpty() && IsWebScheme(address.scheme().toLower());
+  if (finished_) return web;
   // Any late request: the page has not settled yet.
   if (settling_) quiet_->start(times_.quietMs);
+  QString path;
   if (web) {
     findings_.web.append(address.toString(QUrl::RemoveFragment));
+    return true;
+  }
+  if (!served.isEmpty()) {
+    path = served;
+    if (QFileInfo(path).isDir()) path = QDir::cleanPath(path) + QStringLiteral("/index.html");
   } else if (address.isLocalFile()) {
     // toLocalFile leaves out the query and the fragment and decodes the percent escapes.
-    const QString path = QDir::cleanPath(address.toLocalFile());
-    if (QFileInfo::exists(path)) return;
-    findings_.missing.append(path.startsWith(pageFolder_) ? path.mid(pageFolder_.size()) : path);
+    path = QDir::cleanPath(address.toLocalFile());
+  } else {
+    return false;
   }
+  if (QFileInfo::exists(path)) return false;
+  findings_.missing.append(path.startsWith(pageFolder_) ? path.mid(pageFolder_.size()) : path);
+  return false;
 }
 
 void CopyCheck::OnLoadFinished() {
@@ -161,4 +192,4 @@ void CopyCheck::Finish() {
   emit Finished();
 }
 
-}  // namespace zandrel::gui
+}  // namespace zandrel::browser

@@ -1,10 +1,10 @@
-#include "gui/copy_check_report.h"
+#include "browser/copy_check_report.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace zandrel::gui {
+namespace zandrel::browser {
 
 QStringList CopyCheckLines(const CopyCheckFindings& findings) {
   QStringList lines;
@@ -23,4 +23,4 @@ QByteArray CopyCheckJson(const CopyCheckFindings& findings) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-}  // namespace zandrel::gui
+}  // namespace zandrel::browser

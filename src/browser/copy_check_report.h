@@ -4,9 +4,9 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include "gui/copy_check.h"
+#include "browser/copy_check.h"
 
-namespace zandrel::gui {
+namespace zandrel::browser {
 
 // "副本检查：缺少本地文件 N 个，仍访问网络 M 个", then "缺少： " + path per missing file and
 // "联网： " + address per web address.
@@ -15,4 +15,4 @@ QStringList CopyCheckLines(const CopyCheckFindings& findings);
 // {"missing":[...],"web":[...]}, compact, UTF-8.
 QByteArray CopyCheckJson(const CopyCheckFindings& findings);
 
-}  // namespace zandrel::gui
+}  // namespace zandrel::browser

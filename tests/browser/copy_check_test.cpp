@@ -1,6 +1,6 @@
 // The copy check on small saved copies in a temporary folder: the check in the embedded browser,
 // and the zandrel-check program around it.
-#include "gui/copy_check.h"
+#include "browser/copy_check.h"
 
 #include <unistd.h>
 
@@ -13,13 +13,12 @@
 #include <filesystem>
 #include <string>
 
-#include "gui/copy_check_report.h"
-#include "gui_test_support.h"
+#include "browser/copy_check_report.h"
+#include "browser_test_support.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
-using namespace zandrel::gui;
-using namespace zandrel::gui::testing;
+using namespace zandrel::browser;
 using zandrel::testing::TempDir;
 using zandrel::testing::TestServer;
 using zandrel::testing::WriteFileBytes;
@@ -86,18 +85,42 @@ QString WriteCopy(const TempDir& root, const Files& files, int port) {
 
 QString RootOf(const TempDir& root) { return QString::fromStdString(root.path().string()); }
 
+enum class Form { Disk, Served };
+
 // The check of the page in a view of its own; false when it does not finish.
-bool Check(const QString& pageFile, CopyCheckFindings& findings) {
+bool Check(const QString& pageFile, CopyCheckFindings& findings, Form form = Form::Disk) {
   QWebEngineView view;
   view.resize(1024, 768);
   view.show();
   CopyCheck check(&view);
   QSignalSpy finished(&check, &CopyCheck::Finished);
-  check.Start(pageFile);
+  if (form == Form::Disk) {
+    check.Start(pageFile);
+  } else if (!check.StartServed(pageFile)) {
+    return false;
+  }
   if (!finished.wait(60000)) return false;
   findings = check.Findings();
   return true;
 }
+
+// A copy whose script fetches its content and builds an image's path: it works when served, and
+// from disk the browser refuses the fetch.
+const Files kScriptedCopy = {
+    {"index.html",
+     "<html><head><meta charset=\"utf-8\"></head><body><div id=\"text\"></div>"
+     "<script>"
+     "fetch('data/content.json').then(function (r) { return r.json(); }).then(function (d) {"
+     "  document.getElementById('text').textContent = d.text;"
+     "  var img = document.createElement('img');"
+     "  img.src = ['images', d.image + '.png'].join('/');"
+     "  document.body.appendChild(img);"
+     "  if (d.web) fetch(d.web).catch(function () {});"
+     "});"
+     "</script></body></html>"},
+    {"data/content.json", "{\"text\": \"fetched\", \"image\": \"built\"}"},
+    {"images/built.png", "not really a picture"},
+};
 
 struct ProgramResult {
   int exitCode = -1;
@@ -187,6 +210,41 @@ class CopyCheckTest : public QObject {
     QCOMPARE(server.Requests().size(), std::size_t{0});
   }
 
+  void servedCheckFindsWhatTheServedPageCannotLoad_data() {
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<QStringList>("web");
+    QTest::newRow("complete when served") << kScriptedCopy << QStringList() << QStringList();
+    Files noImage = kScriptedCopy;
+    noImage.remove("images/built.png");
+    QTest::newRow("built image missing")
+        << noImage << QStringList{"images/built.png"} << QStringList();
+    Files noData = kScriptedCopy;
+    noData.remove("data/content.json");
+    QTest::newRow("fetched file missing")
+        << noData << QStringList{"data/content.json"} << QStringList();
+    Files toWeb = kScriptedCopy;
+    toWeb["data/content.json"] =
+        "{\"text\": \"t\", \"image\": \"built\", \"web\": \"http://127.0.0.1:PORT/api.json\"}";
+    QTest::newRow("fetch to another host")
+        << toWeb << QStringList() << QStringList{"http://127.0.0.1:PORT/api.json"};
+  }
+  void servedCheckFindsWhatTheServedPageCannotLoad() {
+    QFETCH(Files, files);
+    QFETCH(QStringList, missing);
+    QFETCH(QStringList, web);
+    TestServer server;  // stands for the web: a port of 127.0.0.1 other than the copy's
+    TempDir root;
+    const QString page = WriteCopy(root, files, server.port());
+
+    CopyCheckFindings findings;
+    QVERIFY(Check(page, findings, Form::Served));
+    QCOMPARE(findings.missing, Filled(missing, server.port(), RootOf(root)));
+    QCOMPARE(findings.web, Filled(web, server.port(), RootOf(root)));
+    QVERIFY(!findings.timedOut);
+    QCOMPARE(server.Requests().size(), std::size_t{0});
+  }
+
   void linesAndJsonSayWhatWasFound() {
     CopyCheckFindings findings;
     findings.missing = QStringList{"fonts/t.woff2", "images/图.png"};
@@ -229,6 +287,29 @@ class CopyCheckTest : public QObject {
     const ProgramResult clean = RunProgram({complete});
     QCOMPARE(clean.exitCode, 0);
     QCOMPARE(clean.out, QStringLiteral("副本检查：缺少本地文件 0 个，仍访问网络 0 个\n"));
+  }
+
+  void programChecksTheServedCopy() {
+    TestServer server;
+    TempDir root;
+    Files files = kScriptedCopy;
+    files.remove("images/built.png");
+    const QString page = WriteCopy(root, files, server.port());
+
+    const ProgramResult served = RunProgram({"--served", page});
+    QCOMPARE(served.exitCode, 1);
+    QCOMPARE(served.out, QStringLiteral("副本检查：缺少本地文件 1 个，仍访问网络 0 个\n"
+                                        "缺少： images/built.png\n"));
+    const ProgramResult json = RunProgram({"--json", "--served", page});
+    QCOMPARE(json.exitCode, 1);
+    QCOMPARE(json.out, QStringLiteral("{\"missing\":[\"images/built.png\"],\"web\":[]}\n"));
+
+    std::filesystem::create_directories(root.path() / "copy/images");
+    WriteFileBytes(root.path() / "copy/images/built.png", "picture");
+    const ProgramResult complete = RunProgram({"--served", page});
+    QCOMPARE(complete.exitCode, 0);
+    QCOMPARE(complete.out, QStringLiteral("副本检查：缺少本地文件 0 个，仍访问网络 0 个\n"));
+    QCOMPARE(server.Requests().size(), std::size_t{0});
   }
 
   void programRefusesWhatItCannotCheck_data() {

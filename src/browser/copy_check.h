@@ -1,7 +1,9 @@
-// The copy check: a saved page is opened from disk in the embedded browser, with its own private
-// profile, and every request the page makes is looked at. A local file that does not exist is a
-// missing file; a request to the web is blocked and reported, so a copy that still depends on the
-// web shows it. What the browser could not find is the check's finding.
+// The copy check: a saved page is opened in the embedded browser, with its own private profile,
+// and every request the page makes is looked at. A local file that does not exist is a missing
+// file; a request to the web is blocked and reported, so a copy that still depends on the web
+// shows it. What the browser could not find is the check's finding. The page is opened from disk,
+// or served: from a small web server on 127.0.0.1 that serves the copy's folder, as a copy whose
+// scripts fetch files is meant to be opened.
 #pragma once
 
 #include <QObject>
@@ -15,7 +17,11 @@ class QWebEngineProfile;
 class QWebEngineUrlRequestInterceptor;
 class QWebEngineView;
 
-namespace zandrel::gui {
+namespace zandrel::browser {
+class CopyServer;
+}
+
+namespace zandrel::browser {
 
 struct CopyCheckFindings {
   // Local files the page asked for that do not exist: relative to the page's folder when inside
@@ -48,8 +54,13 @@ class CopyCheck : public QObject {
   CopyCheck(QWebEngineView* view, CopyCheckTimes times = {}, QObject* parent = nullptr);
   ~CopyCheck() override;
 
-  // Opens the page file and starts the check; Finished follows. Once per check.
+  // Opens the page file from disk and starts the check; Finished follows. Once per check.
   void Start(const QString& pageFile);
+
+  // Serves the page file's folder on 127.0.0.1 and starts the check of the page as served from
+  // there; Finished follows. Requests to the server are the copy's files; every other host is
+  // the web. False (and no check) when the server cannot listen. Once per check.
+  bool StartServed(const QString& pageFile);
 
   bool IsFinished() const { return finished_; }
   const CopyCheckFindings& Findings() const { return findings_; }
@@ -59,13 +70,17 @@ class CopyCheck : public QObject {
   void Finished();
 
  private:
-  void Record(const QUrl& address, bool web);
+  // Records one request (`icon`: the page's icon); true when it is to be blocked (it goes to the
+  // web).
+  bool Admit(const QUrl& address, bool icon);
+  void Open(const QString& pageFile, const QUrl& address);
   void OnLoadFinished();
   void ScrollStep();
   void Finish();
 
   QString pageFolder_;  // absolute, ending in "/"
   CopyCheckTimes times_;
+  CopyServer* server_ = nullptr;
   QWebEngineUrlRequestInterceptor* interceptor_ = nullptr;
   QWebEngineProfile* profile_ = nullptr;
   QWebEnginePage* page_ = nullptr;
@@ -78,4 +93,4 @@ class CopyCheck : public QObject {
   bool finished_ = false;
 };
 
-}  // namespace zandrel::gui
+}  // namespace zandrel::browser

@@ -1,5 +1,6 @@
 // zandrel-check: opens a saved page in the embedded browser, without a window and without the web,
-// and lists what the browser could not find.
+// and lists what the browser could not find. The page is opened from disk, or with --served from
+// a small web server on 127.0.0.1 that serves the copy's folder.
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +11,9 @@
 #include <vector>
 
 #include "app/version.h"
-#include "gui/copy_check.h"
-#include "gui/copy_check_report.h"
-#include "gui/program_setup.h"
+#include "browser/browser_setup.h"
+#include "browser/copy_check.h"
+#include "browser/copy_check_report.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ const char* const kUsage =
     "用法: zandrel-check [选项] 网页文件\n"
     "在内置浏览器中打开保存下来的网页（不联网），列出找不到的本地文件和仍要访问的网络地址。\n"
     "      --json     输出 JSON 对象 {\"missing\":[...],\"web\":[...]}\n"
+    "      --served   在 127.0.0.1 上提供副本所在的文件夹，通过 HTTP 打开网页（其他主机一律阻止）\n"
     "  -h, --help     显示本帮助\n"
     "      --version  显示版本\n"
     "退出状态: 0 副本完整；1 缺少本地文件或仍访问网络；2 用法错误或网页文件不存在\n";
@@ -34,6 +36,7 @@ const char* const kUsage =
 struct CheckOptions {
   std::string pageFile;
   bool json = false;
+  bool served = false;
   bool help = false;
   bool version = false;
 };
@@ -47,6 +50,8 @@ bool ParseCheckOptions(const std::vector<std::string>& args, CheckOptions& optio
       optionsEnded = true;
     } else if (!optionsEnded && arg == "--json") {
       options.json = true;
+    } else if (!optionsEnded && arg == "--served") {
+      options.served = true;
     } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
       options.help = true;
     } else if (!optionsEnded && arg == "--version") {
@@ -77,7 +82,7 @@ void Print(std::FILE* stream, const QByteArray& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace zandrel::gui;
+  using namespace zandrel::browser;
   CheckOptions options;
   std::string error;
   if (!ParseCheckOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -99,14 +104,14 @@ int main(int argc, char** argv) {
   }
 
   PrepareWithoutWindows();
-  PrepareBeforeApplication();
+  PrepareBrowser();
   // Standard error is for the check's own words, not the browser's set-up report.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   // Qt takes its own options from the command line; the check's were read above. Only the
   // program name is passed on, so a page file named like a Qt option stays a page file.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  PrepareApplication(app);
+  NameApplication(app);
 
   QWebEngineView view;
   view.resize(kViewSize);
@@ -124,6 +129,11 @@ int main(int argc, char** argv) {
     app.exit(findings.Complete() ? kComplete : kIncomplete);
   });
   view.show();
-  check.Start(pageFile);
+  if (!options.served) {
+    check.Start(pageFile);
+  } else if (!check.StartServed(pageFile)) {
+    std::fprintf(stderr, "zandrel-check: 无法在 127.0.0.1 上提供副本\n");
+    return kIncomplete;
+  }
   return app.exec();
 }

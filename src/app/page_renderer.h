@@ -1,0 +1,78 @@
+// The browser's part of a run, as the run sees it: the page loaded in a browser without a window
+// before the static run, every address it requested recorded, and (for a snapshot) the document
+// as the browser holds it afterwards. The browser lives above the core; the run reaches it through
+// this interface alone (in process in the window, through a companion program from the command
+// line).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/stop_request.h"
+
+namespace zandrel {
+
+enum class RenderMode {
+  Off,       // no browser: the static run alone
+  Record,    // the browser's requests are recorded and downloaded too
+  Snapshot,  // as Record, and the page file is the document the browser built
+};
+
+// One cookie the browser sends, as a line of a Netscape cookie file holds it.
+struct RenderCookie {
+  std::string domain;  // "example.org", or ".example.org" for the domain and its subdomains
+  std::string path = "/";
+  bool secure = false;
+  bool httpOnly = false;
+  std::int64_t expires = 0;  // seconds since 1970; 0 = ends with the session
+  std::string name;
+  std::string value;
+  bool operator==(const RenderCookie&) const = default;
+};
+
+struct RenderRequest {
+  std::string pageAddress;
+  RenderMode mode = RenderMode::Record;
+  // The page must have loaded and gone quiet within this time; what was recorded by then counts.
+  std::chrono::seconds timeout{20};
+  std::vector<RenderCookie> cookies;
+  bool operator==(const RenderRequest&) const = default;
+};
+
+// A canvas of the snapshot, as a PNG image: saved as "images/" + name beside the page file, where
+// the snapshot's <img> that stands for the canvas finds it.
+struct CanvasImage {
+  std::string name;  // "canvas-1.png"
+  std::string png;
+  bool operator==(const CanvasImage&) const = default;
+};
+
+struct RenderResult {
+  bool ok = false;
+  // Why the browser could not load the page, in words for the status line ("" when ok).
+  std::string reason;
+  // Every http(s) address the page requested, each once, in the order first requested.
+  std::vector<std::string> addresses;
+  // The page did not go quiet in time: `addresses` holds what was requested by then.
+  bool timedOut = false;
+  // Snapshot only: the document (UTF-8, doctype and root element) and its canvases.
+  std::string document;
+  std::vector<CanvasImage> canvases;
+  double seconds = 0;
+  bool operator==(const RenderResult&) const = default;
+};
+
+class PageRenderer {
+ public:
+  virtual ~PageRenderer() = default;
+  // Loads the page and returns what the browser did; never throws. Returns soon after `stop`
+  // is requested (not ok, reason "已停止").
+  virtual RenderResult Render(const RenderRequest& request, StopRequest& stop) = 0;
+};
+
+// The reasons a render gives when it did not get the page.
+inline constexpr const char* kRenderStoppedReason = "已停止";
+
+}  // namespace zandrel

@@ -1,0 +1,218 @@
+#include "app/render_wire.h"
+
+#include <charconv>
+#include <vector>
+
+namespace zandrel {
+
+namespace {
+
+struct Record {
+  std::string_view name;
+  std::string_view value;
+};
+
+void Put(std::string& out, std::string_view name, std::string_view value) {
+  out.append(name);
+  out.push_back(' ');
+  out.append(std::to_string(value.size()));
+  out.push_back('\n');
+  out.append(value);
+  out.push_back('\n');
+}
+
+void End(std::string& out) { Put(out, "end", ""); }
+
+// The records of a text up to "end"; nullopt when the text is malformed or stops before "end".
+std::optional<std::vector<Record>> Split(std::string_view text) {
+  std::vector<Record> records;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t lineEnd = text.find('\n', at);
+    if (lineEnd == std::string_view::npos) return std::nullopt;
+    const std::string_view head = text.substr(at, lineEnd - at);
+    const size_t space = head.find(' ');
+    if (space == std::string_view::npos || space == 0) return std::nullopt;
+    const std::string_view sizeText = head.substr(space + 1);
+    size_t size = 0;
+    const auto [end, error] =
+        std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+    if (error != std::errc() || end != sizeText.data() + sizeText.size()) return std::nullopt;
+    const size_t valueAt = lineEnd + 1;
+    if (size > text.size() - valueAt || text.size() - valueAt - size < 1 ||
+        text[valueAt + size] != '\n') {
+      return std::nullopt;
+    }
+    const Record record{head.substr(0, space), text.substr(valueAt, size)};
+    if (record.name == "end") return records;
+    records.push_back(record);
+    at = valueAt + size + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<long long> Whole(std::string_view text) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t at = 0;
+  while (true) {
+    const size_t tab = line.find('\t', at);
+    if (tab == std::string_view::npos) {
+      fields.push_back(line.substr(at));
+      return fields;
+    }
+    fields.push_back(line.substr(at, tab - at));
+    at = tab + 1;
+  }
+}
+
+}  // namespace
+
+std::string EncodeRenderRequest(const RenderRequest& request) {
+  std::string out;
+  Put(out, "address", request.pageAddress);
+  Put(out, "mode", request.mode == RenderMode::Snapshot ? "snapshot" : "record");
+  Put(out, "timeout", std::to_string(request.timeout.count()));
+  for (const RenderCookie& cookie : request.cookies) Put(out, "cookie", NetscapeCookieText(cookie));
+  End(out);
+  return out;
+}
+
+std::optional<RenderRequest> DecodeRenderRequest(std::string_view text) {
+  const auto records = Split(text);
+  if (!records) return std::nullopt;
+  RenderRequest request;
+  bool addressGiven = false;
+  for (const Record& record : *records) {
+    if (record.name == "address") {
+      request.pageAddress = std::string(record.value);
+      addressGiven = true;
+    } else if (record.name == "mode") {
+      if (record.value == "snapshot") {
+        request.mode = RenderMode::Snapshot;
+      } else if (record.value == "record") {
+        request.mode = RenderMode::Record;
+      } else {
+        return std::nullopt;
+      }
+    } else if (record.name == "timeout") {
+      const auto seconds = Whole(record.value);
+      if (!seconds || *seconds <= 0) return std::nullopt;
+      request.timeout = std::chrono::seconds(*seconds);
+    } else if (record.name == "cookie") {
+      const auto cookie = ParseNetscapeCookie(record.value);
+      if (cookie) request.cookies.push_back(*cookie);
+    }
+  }
+  if (!addressGiven) return std::nullopt;
+  return request;
+}
+
+std::string EncodeRenderResult(const RenderResult& result) {
+  std::string out;
+  Put(out, "ok", result.ok ? "1" : "0");
+  if (!result.reason.empty()) Put(out, "reason", result.reason);
+  char seconds[64];
+  const auto written =
+      std::to_chars(seconds, seconds + sizeof seconds, result.seconds, std::chars_format::fixed, 3);
+  Put(out, "seconds", std::string_view(seconds, written.ptr - seconds));
+  if (result.timedOut) Put(out, "timed-out", "1");
+  for (const std::string& address : result.addresses) Put(out, "address", address);
+  if (!result.document.empty()) Put(out, "document", result.document);
+  for (const CanvasImage& canvas : result.canvases)
+    Put(out, "canvas", canvas.name + "\n" + canvas.png);
+  End(out);
+  return out;
+}
+
+std::optional<RenderResult> DecodeRenderResult(std::string_view text) {
+  const auto records = Split(text);
+  if (!records) return std::nullopt;
+  RenderResult result;
+  bool okGiven = false;
+  for (const Record& record : *records) {
+    if (record.name == "ok") {
+      result.ok = record.value == "1";
+      okGiven = true;
+    } else if (record.name == "reason") {
+      result.reason = std::string(record.value);
+    } else if (record.name == "seconds") {
+      // Decimal with a point whatever the locale: "1.250".
+      double seconds = 0;
+      const std::string_view value = record.value;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds,
+                                                std::chars_format::fixed);
+      if (error != std::errc() || end != value.data() + value.size() || seconds < 0) {
+        return std::nullopt;
+      }
+      result.seconds = seconds;
+    } else if (record.name == "timed-out") {
+      result.timedOut = record.value == "1";
+    } else if (record.name == "address") {
+      result.addresses.emplace_back(record.value);
+    } else if (record.name == "document") {
+      result.document = std::string(record.value);
+    } else if (record.name == "canvas") {
+      const size_t newline = record.value.find('\n');
+      if (newline == std::string_view::npos) return std::nullopt;
+      result.canvases.push_back({std::string(record.value.substr(0, newline)),
+                                 std::string(record.value.substr(newline + 1))});
+    }
+  }
+  if (!okGiven) return std::nullopt;
+  return result;
+}
+
+std::string NetscapeCookieText(const RenderCookie& cookie) {
+  const bool subdomains = !cookie.domain.empty() && cookie.domain[0] == '.';
+  std::string line = cookie.httpOnly ? "#HttpOnly_" : "";
+  line += cookie.domain + '\t' + (subdomains ? "TRUE" : "FALSE") + '\t' + cookie.path + '\t' +
+          (cookie.secure ? "TRUE" : "FALSE") + '\t' + std::to_string(cookie.expires) + '\t' +
+          cookie.name + '\t' + cookie.value;
+  return line;
+}
+
+std::optional<RenderCookie> ParseNetscapeCookie(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  RenderCookie cookie;
+  constexpr std::string_view kHttpOnly = "#HttpOnly_";
+  if (line.substr(0, kHttpOnly.size()) == kHttpOnly) {
+    cookie.httpOnly = true;
+    line.remove_prefix(kHttpOnly.size());
+  } else if (line.empty() || line[0] == '#') {
+    return std::nullopt;
+  }
+  const std::vector<std::string_view> fields = Fields(line);
+  if (fields.size() != 7 || fields[0].empty()) return std::nullopt;
+  const auto expires = Whole(fields[4]);
+  if (!expires) return std::nullopt;
+  cookie.domain = std::string(fields[0]);
+  // A cookie for the domain and its subdomains is written with a leading ".".
+  if (fields[1] == "TRUE" && cookie.domain[0] != '.') cookie.domain.insert(0, 1, '.');
+  cookie.path = fields[2].empty() ? "/" : std::string(fields[2]);
+  cookie.secure = fields[3] == "TRUE";
+  cookie.expires = *expires;
+  cookie.name = std::string(fields[5]);
+  cookie.value = std::string(fields[6]);
+  return cookie;
+}
+
+std::vector<RenderCookie> ParseNetscapeCookies(std::string_view text) {
+  std::vector<RenderCookie> cookies;
+  while (!text.empty()) {
+    const size_t lineEnd = text.find('\n');
+    const std::string_view line = text.substr(0, lineEnd);
+    if (auto cookie = ParseNetscapeCookie(line)) cookies.push_back(*cookie);
+    if (lineEnd == std::string_view::npos) break;
+    text.remove_prefix(lineEnd + 1);
+  }
+  return cookies;
+}
+
+}  // namespace zandrel

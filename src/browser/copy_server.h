@@ -1,0 +1,47 @@
+// A small web server for one saved copy: it serves the files of the copy's folder on 127.0.0.1,
+// as any static web server would, so that a page whose scripts fetch files can be checked the way
+// it works. Only files inside the folder are served; everything else is "404 Not Found".
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace zandrel::browser {
+
+class CopyServer : public QObject {
+  Q_OBJECT
+
+ public:
+  // Serves `folder` (its files and the folders below it) once Listen has succeeded.
+  explicit CopyServer(const QString& folder, QObject* parent = nullptr);
+  ~CopyServer() override;
+
+  // Listens on 127.0.0.1 on a free port. False when no port could be had.
+  bool Listen();
+
+  // "http://127.0.0.1:PORT/" while listening.
+  QUrl Origin() const;
+
+  // The address of a file of the folder (a path relative to it, or an absolute path inside it).
+  QUrl AddressOf(const QString& file) const;
+
+  // The file an address of this server names ("" when the address is not this server's, or
+  // names no path inside the folder): the decoded path, query and fragment aside.
+  QString FileOf(const QUrl& address) const;
+
+ private:
+  void OnConnection();
+  void Answer(QTcpSocket* socket);
+
+  QString folder_;  // absolute and clean, ending in "/"
+  QTcpServer* server_ = nullptr;
+};
+
+// The media type a file is served with, from its name's extension.
+QByteArray ContentTypeOf(const QString& fileName);
+
+}  // namespace zandrel::browser

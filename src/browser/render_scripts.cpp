@@ -1,0 +1,126 @@
+#include "browser/render_scripts.h"
+
+namespace zandrel::browser {
+
+const char* const kPendingTrackerScript = R"(
+(function () {
+  if (Object.prototype.hasOwnProperty.call(window, '__zandrelPending')) return;
+  var pending = 0;
+  function done() { if (pending > 0) pending--; }
+  Object.defineProperty(window, '__zandrelPending', {
+    get: function () { return pending; }, enumerable: false, configurable: false
+  });
+  var originalFetch = window.fetch;
+  if (typeof originalFetch === 'function') {
+    window.fetch = function () {
+      pending++;
+      var answer;
+      try { answer = originalFetch.apply(this, arguments); } catch (e) { done(); throw e; }
+      Promise.resolve(answer).then(done, done);
+      return answer;
+    };
+  }
+  if (window.XMLHttpRequest) {
+    var originalSend = XMLHttpRequest.prototype.send;
+    XMLHttpRequest.prototype.send = function () {
+      pending++;
+      this.addEventListener('loadend', done, {once: true});
+      try { return originalSend.apply(this, arguments); } catch (e) { done(); throw e; }
+    };
+  }
+})();
+)";
+
+const char* const kPendingRequestsScript = "window.__zandrelPending || 0";
+
+const char* const kScrollStepScript = R"(
+(function () {
+  var root = document.scrollingElement || document.documentElement;
+  if (!root || window.innerHeight <= 0) return true;
+  var before = window.scrollY;
+  window.scrollBy(0, window.innerHeight);
+  return window.scrollY === before ||
+         window.scrollY + window.innerHeight >= root.scrollHeight;
+})()
+)";
+
+const char* const kScrollToTopScript = "window.scrollTo(0, 0); true";
+
+const char* const kSnapshotScript = R"(
+(function () {
+  var doctype = '';
+  var d = document.doctype;
+  if (d) {
+    doctype = '<!DOCTYPE ' + d.name;
+    if (d.publicId) doctype += ' PUBLIC "' + d.publicId + '"';
+    else if (d.systemId) doctype += ' SYSTEM';
+    if (d.systemId) doctype += ' "' + d.systemId + '"';
+    doctype += '>\n';
+  }
+  var root = document.documentElement;
+  if (!root) return {document: doctype, canvases: []};
+  var copy = root.cloneNode(true);
+  var live = root.querySelectorAll('*');
+  var copied = copy.querySelectorAll('*');
+  var canvases = [];
+
+  function rulesText(sheet) {
+    var text = [];
+    for (var i = 0; i < sheet.cssRules.length; ++i) text.push(sheet.cssRules[i].cssText);
+    return text.join('\n');
+  }
+  // The rules of a style element's text as the browser would read them unchanged, or null
+  // when that cannot be told.
+  function parsedText(css) {
+    try {
+      var fresh = new CSSStyleSheet();
+      fresh.replaceSync(css.replace(/@import[^;]*;/g, ''));
+      return rulesText(fresh);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  for (var i = 0; i < live.length && i < copied.length; ++i) {
+    var from = live[i], to = copied[i];
+    var tag = from.localName;
+    if (tag === 'input') {
+      var type = (from.type || '').toLowerCase();
+      if (type === 'checkbox' || type === 'radio') {
+        if (from.checked) to.setAttribute('checked', ''); else to.removeAttribute('checked');
+      } else if (type !== 'password' && type !== 'file') {
+        to.setAttribute('value', from.value);
+      }
+    } else if (tag === 'textarea') {
+      to.textContent = from.value;
+    } else if (tag === 'option') {
+      if (from.selected) to.setAttribute('selected', ''); else to.removeAttribute('selected');
+    } else if (tag === 'canvas') {
+      var png = '';
+      try { png = from.toDataURL('image/png'); } catch (e) { png = ''; }
+      if (png.indexOf('data:image/png;base64,') === 0 && to.parentNode) {
+        canvases.push(png);
+        var img = document.createElement('img');
+        ['id', 'class', 'style', 'width', 'height'].forEach(function (name) {
+          if (from.hasAttribute(name)) img.setAttribute(name, from.getAttribute(name));
+        });
+        img.setAttribute('src', 'images/canvas-' + canvases.length + '.png');
+        to.parentNode.replaceChild(img, to);
+      }
+    } else if (tag === 'style' && from.sheet) {
+      try {
+        var held = rulesText(from.sheet);
+        var original = parsedText(from.textContent);
+        var withoutImports = held.replace(/@import[^;]*;\n?/g, '');
+        if (original === null || original !== withoutImports) to.textContent = held;
+      } catch (e) {}
+    } else if (tag === 'script') {
+      if (from.hasAttribute('type')) to.setAttribute('data-type', from.getAttribute('type'));
+      to.setAttribute('type', 'text/x-inert');
+    }
+  }
+  return {document: doctype + copy.outerHTML, canvases: canvases};
+})()
+)";
+
+}  // namespace zandrel::browser

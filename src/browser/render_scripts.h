@@ -1,0 +1,26 @@
+// The scripts the render step runs in the page it loads.
+#pragma once
+
+namespace zandrel::browser {
+
+// Runs in the page's own world before its scripts: counts the page's fetch() calls and
+// XMLHttpRequests that have not ended, in the property named by kPendingRequestsScript, so that
+// a request still on its way keeps the page from being taken as quiet.
+extern const char* const kPendingTrackerScript;
+
+// The count the tracker keeps (0 when there is no tracker).
+extern const char* const kPendingRequestsScript;
+
+// Scrolls one screen down; true when the end of the page was reached (or it has no height).
+extern const char* const kScrollStepScript;
+
+// Back to the top of the page.
+extern const char* const kScrollToTopScript;
+
+// The snapshot: {document: doctype + root markup, canvases: [PNG data addresses]}. Works on a
+// copy of the document: form values go into attributes, each canvas becomes an <img> of
+// "images/canvas-N.png" (N from 1, in document order, matching `canvases`), style elements whose
+// rules scripts changed hold the rules the browser holds, and scripts are made inert.
+extern const char* const kSnapshotScript;
+
+}  // namespace zandrel::browser
