@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "rewrite/replacement_pass.h"
-#include "rewrite/replacement_walk.h"
+#include "rewrite/replacement_pass_reference.h"
 #include "timing.h"
 
 namespace {
@@ -105,8 +105,9 @@ int main(int argc, char** argv) {
   const Page page = MakePage(2 * 1024 * 1024, 4000, 1000);
   const Stepping mode = Stepping::Byte;
   std::printf("page: %zu bytes, %zu raw references\n", page.html.size(), page.entries.size());
-  std::printf("one walk taken: %s\n",
-              ApplyReplacementsInOneWalk(page.html, page.entries, mode) ? "yes" : "no");
+  WalkStats walks;
+  ApplyReplacements(page.html, page.entries, mode, &walks);
+  std::printf("one walk taken: %s\n", walks.literal == 0 ? "yes" : "no");
 
   std::string fast;
   for (Stepping stepping : {Stepping::Byte, Stepping::Gbk}) {
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
 
   if (literal) {
     const Clock::time_point start = Clock::now();
-    const std::string slow = ApplyReplacementsLiterally(page.html, page.entries, mode);
+    const std::string slow = testing::ApplyReplacementsLiterally(page.html, page.entries, mode);
     std::printf("ApplyReplacementsLiterally: %.2f ms (once); same result: %s\n",
                 Milliseconds(Clock::now() - start), slow == fast ? "yes" : "NO");
     if (slow != fast) return 1;

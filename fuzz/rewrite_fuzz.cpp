@@ -13,6 +13,7 @@
 #include "fuzz_input.h"
 #include "rewrite/page_links.h"
 #include "rewrite/replacement_pass.h"
+#include "rewrite/replacement_pass_reference.h"
 #include "rewrite/replacement_walk.h"
 #include "rewrite/text_steps.h"
 #include "text/text.h"
@@ -51,7 +52,7 @@ void CheckLinks(std::string_view text, Stepping mode) {
 
 void Check(std::string_view text, const std::vector<Replacement>& entries, Stepping mode) {
   CheckLinks(text, mode);
-  const std::string literal = ApplyReplacementsLiterally(text, entries, mode);
+  const std::string literal = testing::ApplyReplacementsLiterally(text, entries, mode);
   if (auto walked = ApplyReplacementsInOneWalk(text, entries, mode))
     Require(*walked == literal, "one walk equals the literal pass");
   std::string page = ApplyReplacements(text, entries, mode);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "text/block_loop_reference.h"
 #include "text/block_walk.h"
 #include "text/cut.h"
 #include "text/text.h"
@@ -109,7 +110,7 @@ void Check(std::string_view text, std::string_view needle, std::string_view repl
   Require(items.size() <= text.size() + 1, "AllTextsBetween");
 
   const Blocks walked = TakeBlocks(text, left, right, mode);
-  const Blocks literal = TakeBlocksLiterally(text, left, right, mode);
+  const Blocks literal = testing::TakeBlocksLiterally(text, left, right, mode);
   Require(walked.inner == literal.inner && walked.rest == literal.rest &&
               walked.unclosed == literal.unclosed,
           "TakeBlocks equals TakeBlocksLiterally");

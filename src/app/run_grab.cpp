@@ -71,8 +71,7 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
     run.state.filesWritten = 1;
     run.state.bytesWritten = page.size();
     // A file of the page that names the page itself reuses the saved page.
-    if (!useCapture)
-      RecordDownload(run.state, job.pageAddress, job.pageSavePath, page, std::nullopt);
+    if (!useCapture) RecordDownload(run.state, job.pageAddress, "", job.pageSavePath, std::nullopt);
     page = std::string();  // the pipeline reads the saved file back
     RunResourcePipeline(run);
     if (job.writeMappingLog.load()) {

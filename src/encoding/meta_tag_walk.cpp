@@ -154,9 +154,8 @@ bool EndsWithMetaStart(std::string_view before) {
   return false;
 }
 
-}  // namespace
-
-void WalkMetaTagsLiterally(std::string work, const MetaTagVisitor& visit) {
+// The loop as it is defined, from a working copy on.
+void WalkLiterally(std::string work, const MetaTagVisitor& visit) {
   while (FindText(work, kMetaOpen, 1, true, kStep) != -1) {
     std::string tag = TextBetween(work, kMetaOpen, kMetaClose, true, false, kStep);
     std::string rest = ReplaceText(work, tag, "", kAll, false, kStep);
@@ -166,6 +165,8 @@ void WalkMetaTagsLiterally(std::string work, const MetaTagVisitor& visit) {
     if (visit(tag)) return;
   }
 }
+
+}  // namespace
 
 void WalkMetaTags(std::string_view text, const MetaTagVisitor& visit, WalkStats* stats) {
   std::vector<Spot> spots = FindSpots(text);
@@ -215,7 +216,7 @@ void WalkMetaTags(std::string_view text, const MetaTagVisitor& visit, WalkStats*
     }
     if (joined) {
       CountWalk(stats, false);
-      WalkMetaTagsLiterally(removed.Remaining(text), visit);
+      WalkLiterally(removed.Remaining(text), visit);
       return;
     }
   }

@@ -13,10 +13,6 @@ FetchResult RunFetcher::Fetch(const std::string& address) {
   return parallel_.Fetch(address);
 }
 
-void RunFetcher::Hint(const std::vector<std::string>& addresses) {
-  if (!stopped_) parallel_.Hint(addresses);
-}
-
 void RunFetcher::Prefetch(const std::vector<std::string>& addresses) {
   if (!stopped_) parallel_.Prefetch(addresses);
 }

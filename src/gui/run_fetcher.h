@@ -17,14 +17,13 @@ class RunFetcher : public Fetcher {
 
   FetchResult Fetch(const std::string& address) override;
   void Prefetch(const std::vector<std::string>& addresses) override;
-  void Hint(const std::vector<std::string>& addresses) override;
   bool FetchesAhead() const override { return parallel_.FetchesAhead(); }
 
   // Any thread: every later Fetch fails at once with "已取消", and transfers already running
   // are cancelled.
   void Stop() {
     stopped_ = true;
-    parallel_.RequestCancel();
+    parallel_.Cancel();
   }
   void Cancel() override { Stop(); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "paths/address_parts.h"
@@ -39,72 +40,74 @@ FetchResult FetchWithoutThrowing(CurlFetcher& fetcher, const std::string& addres
   return failed;
 }
 
-ParallelFetcherOptions WithJobs(int jobs) {
-  ParallelFetcherOptions options;
-  options.jobs = jobs;
-  return options;
+CurlFetcherOptions WithJobs(CurlFetcherOptions http, int jobs) {
+  http.jobs = jobs;
+  return http;
 }
 
 }  // namespace
 
-ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel)
-    : jobs_(std::max(1, parallel.jobs)), parallel_(std::move(parallel)) {
+ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel,
+                                 StopRequest* stop)
+    : parallel_(std::move(parallel)) {
   // The workers learn together which hosts cannot be looked up.
   if (!http.unresolvedHosts) http.unresolvedHosts = std::make_shared<UnresolvedHosts>();
-  if (jobs_ > 1) StartWorkers(http);
-  if (workers_.empty()) {
-    jobs_ = 1;
-    direct_ = std::make_unique<CurlFetcher>(std::move(http));
-  }
+  // Registered before any worker starts: should starting them fail, nothing is left running.
+  if (stop != nullptr) stopRegistration_.emplace(*stop, [this] { Cancel(); });
+  StartWorkers(http);
 }
 
+ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, int jobs)
+    : ParallelFetcher(WithJobs(std::move(http), jobs)) {}
+
 void ParallelFetcher::StartWorkers(const CurlFetcherOptions& http) {
-  try {
-    // Room for every worker first: a thread that has started is never dropped on the floor.
-    fetchers_.reserve(static_cast<size_t>(jobs_));
-    workers_.reserve(static_cast<size_t>(jobs_));
-  } catch (...) {
-    return;
-  }
-  for (int i = 0; i < jobs_; ++i) {
+  const int wanted = std::max(1, http.jobs);
+  // Room for every worker first: a thread that has started is never dropped on the floor.
+  fetchers_.reserve(static_cast<size_t>(wanted));
+  workers_.reserve(static_cast<size_t>(wanted));
+  for (int i = 0; i < wanted; ++i) {
     try {
-      fetchers_.push_back(std::make_unique<CurlFetcher>(http));
-      CurlFetcher* fetcher = fetchers_.back().get();
+      auto made = std::make_unique<CurlFetcher>(http);
+      CurlFetcher* fetcher = made.get();
+      {
+        // A stop may come from another thread while the workers start.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (cancelled_) fetcher->Cancel();
+        fetchers_.push_back(std::move(made));
+      }
       auto work = [this, fetcher] { WorkerLoop(*fetcher); };
       workers_.push_back(parallel_.startThread ? parallel_.startThread(work) : std::thread(work));
     } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
       if (fetchers_.size() > workers_.size()) fetchers_.pop_back();
+      if (workers_.empty()) {
+        throw std::system_error(EAGAIN, std::generic_category(), "no worker thread");
+      }
       break;
     }
   }
   jobs_ = static_cast<int>(workers_.size());
 }
 
-ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, int jobs)
-    : ParallelFetcher(std::move(http), WithJobs(jobs)) {}
-
-void ParallelFetcher::RequestCancel() {
-  if (direct_) {
-    direct_->RequestCancel();
-    return;
-  }
+void ParallelFetcher::Cancel() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     cancelled_ = true;
     for (Entry* entry : queue_) entry->state = State::Dropped;
     queue_.clear();
-    for (auto& fetcher : fetchers_) fetcher->RequestCancel();
+    for (auto& fetcher : fetchers_) fetcher->Cancel();
   }
   resultReady_.notify_all();
 }
 
 ParallelFetcher::~ParallelFetcher() {
+  stopRegistration_.reset();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     for (Entry* entry : queue_) entry->state = State::Dropped;
     queue_.clear();
-    for (auto& fetcher : fetchers_) fetcher->RequestCancel();
+    for (auto& fetcher : fetchers_) fetcher->Cancel();
   }
   workAvailable_.notify_all();
   resultReady_.notify_all();
@@ -112,14 +115,12 @@ ParallelFetcher::~ParallelFetcher() {
 }
 
 bool ParallelFetcher::AddCookie(const HttpCookie& cookie) {
-  if (direct_) return direct_->AddCookie(cookie);
   bool added = true;
   for (auto& fetcher : fetchers_) added = fetcher->AddCookie(cookie) && added;
   return added;
 }
 
 bool ParallelFetcher::AddCookieLine(std::string_view line) {
-  if (direct_) return direct_->AddCookieLine(line);
   bool added = true;
   for (auto& fetcher : fetchers_) added = fetcher->AddCookieLine(line) && added;
   return added;
@@ -141,8 +142,7 @@ ParallelFetcher::Entry& ParallelFetcher::EntryFor(const std::string& address) {
 }
 
 // Queues the addresses never seen before, behind those queued already.
-void ParallelFetcher::Announce(const std::vector<std::string>& addresses) {
-  if (direct_) return;  // jobs == 1: one at a time, nothing ahead
+void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || cancelled_) return;
@@ -156,13 +156,7 @@ void ParallelFetcher::Announce(const std::vector<std::string>& addresses) {
   workAvailable_.notify_all();
 }
 
-void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) { Announce(addresses); }
-
-void ParallelFetcher::Hint(const std::vector<std::string>& addresses) { Announce(addresses); }
-
 FetchResult ParallelFetcher::Fetch(const std::string& address) {
-  if (direct_) return direct_->Fetch(address);
-
   std::unique_lock<std::mutex> lock(mutex_);
   FetchResult result;
   if (stopping_) {

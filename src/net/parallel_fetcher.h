@@ -1,5 +1,6 @@
-// Overlapping downloads: a Fetcher that starts announced addresses early, several
-// at once, on worker threads that each own a CurlFetcher (one easy handle per worker).
+// Overlapping downloads: a Fetcher that starts announced addresses early, several at once, on
+// worker threads that each own a CurlFetcher (one transfer per worker). MakeFetcher makes one for
+// more than one job; one at a time is a plain CurlFetcher.
 //
 // - Prefetch(addresses) queues the addresses, in the given order, behind those queued before.
 //   Up to `jobs` transfers run at once, and at most `maxPerHost` to one host (scheme, host and
@@ -7,24 +8,26 @@
 // - Fetch(address) returns the result: at once when it is held, after waiting when it is in
 //   flight; a queued address moves to the front of the queue, and an address that was never
 //   queued is queued at the front, so what the run waits for always starts next.
-// - Hint(addresses) queues addresses that may be asked for later, like Prefetch.
 // - An address is fetched from the network once: announcing it again, before or after it was
 //   taken, starts nothing. Its result is held until one Fetch takes it, and then let go; the run
 //   keeps what it saved on disk, so a Fetch of an address taken before is a new request.
-// - jobs == 1 is exactly the one-at-a-time CurlFetcher: no threads, Prefetch does nothing, every
-//   Fetch is a fresh request made on the calling thread.
 //
 // Memory: workers stop starting announced addresses while the results held for later Fetch
 // calls exceed `maxAheadBytes`; an address a Fetch waits for always starts. So the memory in use
 // stays near maxAheadBytes + the transfers in flight.
 //
-// Cookies set by a server are kept by the worker that received them, so with jobs > 1 whether a
-// later request carries them depends on which worker makes it; given cookies go to every worker.
+// Cookies set by a server are kept by the worker that received them, so whether a later request
+// carries them depends on which worker makes it; given cookies go to every worker.
 //
-// Threads: Fetch, Prefetch, AddCookie and RequestCancel may be called from any thread. The
-// destructor drops the queue, cancels the running transfers and joins the workers. Nothing a
-// transfer throws ends a worker: it becomes the failure of that address. When fewer workers can
-// be started than asked for, the fetcher runs with those it has (with none, one at a time).
+// Stopping: Cancel(), or the stop request given to the constructor, drops the queue, ends the
+// running transfers at once and makes every later Fetch fail at once, all as Cancelled; results
+// already held are still handed out.
+//
+// Threads: Fetch, Prefetch, AddCookie and Cancel may be called from any thread. The destructor
+// drops the queue, cancels the running transfers and joins the workers. Nothing a transfer throws
+// ends a worker: it becomes the failure of that address. When fewer workers can be started than
+// asked for, the fetcher runs with those it has; with none, the constructor throws
+// std::system_error.
 #pragma once
 
 #include <condition_variable>
@@ -41,11 +44,13 @@
 #include <vector>
 
 #include "net/curl_fetcher.h"
+#include "net/stop_registration.h"
+#include "run/stop_request.h"
 
 namespace zandrel {
 
+// How the workers share the work; their number is the HTTP options' `jobs`.
 struct ParallelFetcherOptions {
-  int jobs = 8;        // transfers at once; 1 = one at a time, without prefetching
   int maxPerHost = 6;  // transfers at once to one scheme://host:port
   std::uint64_t maxAheadBytes = std::uint64_t{32} * 1024 * 1024;
   // Starts a worker thread; the default makes a std::thread. It may throw (as std::thread does
@@ -55,7 +60,9 @@ struct ParallelFetcherOptions {
 
 class ParallelFetcher : public Fetcher {
  public:
-  explicit ParallelFetcher(CurlFetcherOptions http = {}, ParallelFetcherOptions parallel = {});
+  // `stop`, when given, must outlive the fetcher; its request cancels the fetcher.
+  explicit ParallelFetcher(CurlFetcherOptions http = {}, ParallelFetcherOptions parallel = {},
+                           StopRequest* stop = nullptr);
   // The default limits with `jobs` transfers at once.
   ParallelFetcher(CurlFetcherOptions http, int jobs);
   ~ParallelFetcher() override;
@@ -64,17 +71,14 @@ class ParallelFetcher : public Fetcher {
 
   FetchResult Fetch(const std::string& address) override;
   void Prefetch(const std::vector<std::string>& addresses) override;
-  void Hint(const std::vector<std::string>& addresses) override;
-  bool FetchesAhead() const override { return jobs_ > 1; }
+  bool FetchesAhead() const override { return true; }
 
   // Passed on to every worker's CurlFetcher (see CurlFetcher::AddCookie).
   bool AddCookie(const HttpCookie& cookie);
   bool AddCookieLine(std::string_view line);
 
-  // Any thread: drops the queue, makes the running transfers end soon and every later Fetch
-  // fail at once, all as Cancelled. Results already held are still handed out.
-  void RequestCancel();
-  void Cancel() override { RequestCancel(); }
+  // Any thread: see "Stopping" above.
+  void Cancel() override;
 
   // Bytes of the results held for later Fetch calls.
   std::uint64_t HeldBytes() const;
@@ -93,16 +97,14 @@ class ParallelFetcher : public Fetcher {
   };
 
   void WorkerLoop(CurlFetcher& fetcher);
-  // Starts the workers; with none, makes the fetcher that works one at a time.
+  // Starts up to `jobs` workers; throws std::system_error when none starts.
   void StartWorkers(const CurlFetcherOptions& http);
   Entry& EntryFor(const std::string& address);
-  void Announce(const std::vector<std::string>& addresses);
   // The first queued entry a worker may start now; queue_.end() when none.
   std::deque<Entry*>::iterator NextStartable();
 
-  int jobs_;  // the workers started (1 = one at a time)
+  int jobs_ = 0;  // the workers started
   const ParallelFetcherOptions parallel_;
-  std::unique_ptr<CurlFetcher> direct_;                 // jobs == 1
   std::vector<std::unique_ptr<CurlFetcher>> fetchers_;  // one per worker
   std::vector<std::thread> workers_;
 
@@ -110,11 +112,13 @@ class ParallelFetcher : public Fetcher {
   std::condition_variable workAvailable_;
   std::condition_variable resultReady_;
   bool stopping_ = false;   // the destructor runs: waiting Fetch calls give up
-  bool cancelled_ = false;  // RequestCancel: nothing new starts
+  bool cancelled_ = false;  // Cancel: nothing new starts
   std::unordered_map<std::string, Entry> entries_;
   std::deque<Entry*> queue_;  // the entries in state Queued, in start order
   std::map<std::string, int> runningPerHost_;
   std::uint64_t heldBytes_ = 0;
+  // Let go first in the destructor: no stop reaches a fetcher being taken apart.
+  std::optional<StopRegistration> stopRegistration_;
 };
 
 // The address as its request goes out (see RequestAddressOf): the key under which a result is

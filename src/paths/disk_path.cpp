@@ -1,6 +1,9 @@
 // Local paths and addresses as the disk and the user see them. In a GBK run the local path keeps
 // the page's bytes, so the rewritten references match the page; file names, status lines and the
 // mapping log are UTF-8.
+#include <filesystem>
+#include <system_error>
+
 #include "encoding/convert.h"
 #include "paths/local_path.h"
 #include "paths/safe_name.h"
@@ -24,6 +27,13 @@ std::string DiskPath(const GrabJob& job, const RunState& state, std::string_view
     rest = rest.substr(static_cast<size_t>(slash));
   }
   return disk;
+}
+
+void MakeHoldingFolder(const GrabJob& job, const RunState& state, std::string_view localPath) {
+  const size_t slash = localPath.rfind('/');
+  if (slash == std::string_view::npos || slash == 0) return;
+  std::error_code ignored;
+  std::filesystem::create_directory(DiskPath(job, state, localPath.substr(0, slash)), ignored);
 }
 
 std::string ForDisplay(const RunState& state, std::string_view text) {

@@ -7,9 +7,6 @@
 // those "/" become "_", so such a file lands in its layout folder as ".com_about".
 #include "paths/local_path.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "paths/address.h"
 #include "paths/address_parts.h"
 #include "paths/request_address.h"
@@ -18,8 +15,6 @@
 namespace zandrel {
 
 namespace {
-
-constexpr std::string_view kCrLf = "\r\n";
 
 struct FileNameParts {
   std::string stem;       // the file name before its last "."
@@ -62,42 +57,14 @@ std::string HoldingFolder(std::string_view address, Stepping mode) {
   return TextRight(rest, static_cast<long>(rest.size()) - FindLastText(rest, "/", false, mode));
 }
 
-// Creates SaveFolder + folder when it does not exist (also when it was created earlier in the run
-// and has gone since) and records the name once. Names are compared whole and with their letter
-// case, as the file system compares them.
-void EnsureFolder(const std::string& folder, const GrabJob& job, RunState& state) {
-  const std::string records = std::string(kCrLf) + state.createdDirectories;
-  const std::string entry = std::string(kCrLf) + folder + std::string(kCrLf);
-  const bool recorded = FindText(records, entry, false, Stepping::Byte) > 0;
-
-  const std::filesystem::path disk = DiskPath(job, state, folder);
-  std::error_code ignored;
-  if (!std::filesystem::is_directory(disk, ignored)) {
-    std::filesystem::create_directory(disk, ignored);
-  }
-  if (!recorded) state.createdDirectories += folder + std::string(kCrLf);
-}
-
 // The address without its query and fragment: the part a file name is made of.
 std::string_view WithoutQueryAndFragment(std::string_view address) {
   const AddressParts parts = SplitAddress(address);
   return address.substr(0, parts.pathStart + parts.path.size());
 }
 
-// The name with "-N" before the extension of its last path component ("css/a.css" ->
-// "css/a-2.css"); a leading "." of a name does not start an extension.
-std::string NumberedName(std::string_view path, int number) {
-  const size_t slash = path.rfind('/');
-  const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-  size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || dot <= nameStart) dot = path.size();
-  return std::string(path.substr(0, dot)) + "-" + std::to_string(number) +
-         std::string(path.substr(dot));
-}
-
 // The name an address's file would take from the address alone.
-std::string NameFromAddress(std::string_view address, const GrabJob& job, RunState& state) {
-  const Stepping mode = state.stepping;
+std::string NameFromAddress(std::string_view address, const GrabJob& job, Stepping mode) {
   const FileNameParts parts = SplitFileName(address, mode);
 
   if (job.layout == SaveLayout::ByFileType) {
@@ -108,19 +75,10 @@ std::string NameFromAddress(std::string_view address, const GrabJob& job, RunSta
   const std::string file = SafePathComponent(parts.stem + parts.extension, mode);
   const std::string folder = HoldingFolder(address, mode);
   if (folder.empty()) return file;
-  const std::string safeFolder = SafePathComponent(folder, mode);
-  EnsureFolder(safeFolder, job, state);
-  return safeFolder + "/" + file;
+  return SafePathComponent(folder, mode) + "/" + file;
 }
 
 }  // namespace
-
-void GiveLocalName(std::string_view address, const std::string& localPath, RunState& state) {
-  std::string key = RequestAddressOf(address).Text();
-  if (state.givenNames.count(key)) return;
-  state.nameOwners.emplace(localPath, key);
-  state.givenNames.emplace(std::move(key), localPath);
-}
 
 std::string ClassifyResource(std::string_view extension) {
   struct Rule {
@@ -145,20 +103,10 @@ std::string ResourceKindFolder(std::string_view kind) {
   return "other";
 }
 
-std::string LocalPath(std::string_view address, const GrabJob& job, RunState& state) {
-  const std::string key = RequestAddressOf(address).Text();
-  if (auto given = state.givenNames.find(key); given != state.givenNames.end())
-    return given->second;
-  const std::string name = NameFromAddress(WithoutQueryAndFragment(address), job, state);
-  auto isFree = [&](const std::string& candidate) {
-    auto owner = state.nameOwners.find(candidate);
-    return owner == state.nameOwners.end() || owner->second == key;
-  };
-  if (isFree(name)) return name;
-  for (int number = 2;; ++number) {
-    std::string numbered = NumberedName(name, number);
-    if (isFree(numbered)) return numbered;
-  }
+std::string LocalPath(std::string_view address, const GrabJob& job, const RunState& state) {
+  const std::string proposed =
+      NameFromAddress(WithoutQueryAndFragment(address), job, state.stepping);
+  return state.ledger.NameFor(RequestAddressOf(address), proposed);
 }
 
 std::string ToForwardSlashes(std::string_view path, Stepping mode) {

@@ -15,16 +15,16 @@ std::string ClassifyResource(std::string_view extension);
 // The folder of a kind in the by-file-type layout: "images", "js", "css", "swf" or "other".
 std::string ResourceKindFolder(std::string_view kind);
 
-// The relative local path of an absolute address, "/"-separated, in the page's encoding. The query
-// and fragment are not part of the name. When the name the address gave was already given to a
-// different address in this run, the path is that name with "-2", "-3", ... before its extension;
-// an address that was given a name keeps it. In the by-page-path layout it creates the file's
-// folder under SaveFolder when it is missing and notes it in state.createdDirectories. No path it
-// returns leaves SaveFolder.
-std::string LocalPath(std::string_view address, const GrabJob& job, RunState& state);
+// The relative local path of an absolute address, "/"-separated, in the page's encoding: the name
+// its file was given in this run, else the name it would be given now (see DownloadLedger::NameFor:
+// "-2", "-3", ... when another address has the name). The query and fragment are not part of the
+// name. No path it returns leaves SaveFolder. It writes nothing: the file's folder is made where
+// the file is written (MakeHoldingFolder).
+std::string LocalPath(std::string_view address, const GrabJob& job, const RunState& state);
 
-// Gives the address its local path for the rest of the run (when its file has been saved there).
-void GiveLocalName(std::string_view address, const std::string& localPath, RunState& state);
+// Creates the folder a local path lies in under SaveFolder, when it has one and it is missing.
+// Quiet when it cannot: the write that follows reports the failure.
+void MakeHoldingFolder(const GrabJob& job, const RunState& state, std::string_view localPath);
 
 // The path with every "\" turned into "/".
 std::string ToForwardSlashes(std::string_view path, Stepping mode);

@@ -1,7 +1,5 @@
 #include "pipeline/downloader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -14,47 +12,35 @@
 #include "text/text.h"
 
 namespace zandrel {
-namespace {
-
-// What tells that a file is still the one the run wrote: its size, its inode and the time it was
-// last written, to the nanosecond. 0 when it cannot be read.
-std::uint64_t CheckOf(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return 0;
-  std::uint64_t check = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000007u +
-                        static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
-  check = check * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(info.st_ino);
-  return check * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(info.st_size);
+void RecordDownload(RunState& state, const std::string& address, const std::string& localPath,
+                    const std::string& diskPath, const std::optional<FetchError>& failure) {
+  const RequestAddress key = RequestAddressOf(address);
+  if (failure) {
+    state.ledger.MarkFailed(key, *failure);
+    return;
+  }
+  const FileFingerprint print = FileFingerprint::Of(diskPath).value_or(FileFingerprint{});
+  if (localPath.empty())
+    state.ledger.MarkPageSaved(key, diskPath, print);
+  else
+    state.ledger.MarkSaved(key, localPath, diskPath, print);
 }
 
-}  // namespace
-
-void RecordDownload(RunState& state, const std::string& address, const std::string& diskPath,
-                    std::string_view bytes, const std::optional<FetchError>& failure) {
-  DownloadRecord& record = state.downloads[RequestAddressOf(address).Text()];
-  record.ok = !failure;
-  record.error = failure.value_or(FetchError{});
-  record.diskPath = record.ok ? diskPath : std::string();
-  record.size = record.ok ? bytes.size() : 0;
-  record.check = record.ok ? CheckOf(diskPath) : 0;
-}
-
-bool Downloader::Reuse(const std::string& key, std::string& bytes,
+bool Downloader::Reuse(const RequestAddress& key, std::string& bytes,
                        std::optional<FetchError>& failure) const {
-  const auto it = run_.state.downloads.find(key);
-  if (it == run_.state.downloads.end()) return false;
-  const DownloadRecord& record = it->second;
-  if (!record.ok) {
-    failure = record.error;
+  const DownloadLedger::Entry* entry = run_.state.ledger.Find(key);
+  if (!entry || entry->state == DownloadLedger::State::NotRequested) return false;
+  if (entry->state == DownloadLedger::State::Failed) {
+    failure = entry->error;
     return true;
   }
   if (const auto original = originals_.find(key); original != originals_.end()) {
     bytes = original->second;
     return true;
   }
-  if (CheckOf(record.diskPath) != record.check) return false;  // written over since
-  auto saved = ReadWholeFile(record.diskPath);
-  if (!saved || saved->size() != record.size) return false;
+  if (FileFingerprint::Of(entry->diskPath) != entry->fingerprint) return false;  // written over
+  auto saved = ReadWholeFile(entry->diskPath);
+  if (!saved || saved->size() != entry->fingerprint.size) return false;
   bytes = std::move(*saved);
   return true;
 }
@@ -86,10 +72,11 @@ std::optional<FetchError> FetchAndSave(RunContext& run, const std::string& addre
 Downloaded Downloader::Download(const std::string& address, DownloadForm form,
                                 std::string_view prefix, std::string_view separator) {
   Downloaded result;
+  const RequestAddress key = RequestAddressOf(address);
   // After a stop nothing more is fetched, and the files left out get no line: their references
   // keep pointing at the web, as for a failed download.
   auto skipped = [&] {
-    if (!run_.state.savedDownloads.count(address)) run_.state.failedDownloads.insert(address);
+    run_.state.ledger.MarkFailed(key, FetchError{FetchError::Kind::Cancelled, 0, {}});
     return result;
   };
   if (run_.job.stopRequested.load()) return skipped();
@@ -100,22 +87,25 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   try {
     local = LocalPath(address, run_.job, run_.state);
     result.diskPath = DiskPath(run_.job, run_.state, local);
-    const std::string key = RequestAddressOf(address).Text();
     if (Reuse(key, body, failure)) {
-      const DownloadRecord& record = run_.state.downloads.at(key);
       // The address's file is already saved (and may have been rewritten since, as a script's
-      // is): it is written only where it is not.
-      if (!failure && result.diskPath != record.diskPath) {
+      // is): it is written only where it is not (the page itself, named by one of its files).
+      const DownloadLedger::Entry& entry = *run_.state.ledger.Find(key);
+      if (!failure && result.diskPath != entry.diskPath) {
+        MakeHoldingFolder(run_.job, run_.state, local);
         std::string written = WriteWholeFile(result.diskPath, body, run_.job.saveFolder);
         if (!written.empty())
           failure = FetchError{FetchError::Kind::WriteFailed, 0, std::move(written)};
+        else
+          RecordDownload(run_.state, address, local, result.diskPath, std::nullopt);
       }
     } else {
       FetchResult fetched;
+      MakeHoldingFolder(run_.job, run_.state, local);
       failure = FetchAndSave(run_, address, result.diskPath, fetched);
       body = std::move(fetched.body);
       originals_.erase(key);
-      RecordDownload(run_.state, address, result.diskPath, body, failure);
+      RecordDownload(run_.state, address, local, result.diskPath, failure);
     }
   } catch (const std::bad_alloc&) {
     body = std::string();
@@ -132,13 +122,10 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   if (failure) {
     line += "下载失败！（" + FetchErrorText(*failure) + "）";
     run_.status.AppendLine(line);
-    if (!run_.state.savedDownloads.count(address)) run_.state.failedDownloads.insert(address);
+    run_.state.ledger.MarkFailed(key, *failure);
     return result;
   }
   result.ok = true;
-  GiveLocalName(address, local, run_.state);
-  run_.state.savedDownloads.insert(address);
-  run_.state.failedDownloads.erase(address);
   run_.mapping.AddMapping(ForDisplay(run_.state, address), result.diskPath);
   line += "下载完成！";
   run_.status.AppendLine(line);
@@ -148,15 +135,11 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
 }
 
 void Downloader::KeepOriginal(const std::string& address, std::string bytes) {
-  originals_[RequestAddressOf(address).Text()] = std::move(bytes);
+  originals_[RequestAddressOf(address)] = std::move(bytes);
 }
 
 void Downloader::Prefetch(const std::vector<std::string>& addresses) {
   if (!addresses.empty()) run_.fetcher.Prefetch(addresses);
-}
-
-void Downloader::Hint(const std::vector<std::string>& addresses) {
-  if (!addresses.empty()) run_.fetcher.Hint(addresses);
 }
 
 }  // namespace zandrel

@@ -44,23 +44,22 @@ class Downloader {
   // download of the script gives.
   void KeepOriginal(const std::string& address, std::string bytes);
 
-  // Addresses that will be downloaded soon, in order.
+  // Addresses that will (or may) be downloaded soon, in order.
   void Prefetch(const std::vector<std::string>& addresses);
-  // Addresses that may be downloaded later.
-  void Hint(const std::vector<std::string>& addresses);
 
  private:
   // For an address requested before in the run: its bytes (or why it failed); false when it was
   // not, or when its saved file no longer holds them.
-  bool Reuse(const std::string& key, std::string& bytes, std::optional<FetchError>& failure) const;
+  bool Reuse(const RequestAddress& key, std::string& bytes,
+             std::optional<FetchError>& failure) const;
 
   RunContext& run_;
-  std::unordered_map<std::string, std::string> originals_;
+  std::unordered_map<RequestAddress, std::string> originals_;
 };
 
-// Enters an address saved at `diskPath` with `bytes` (or failed for `failure`) in the run's
-// record of requests.
-void RecordDownload(RunState& state, const std::string& address, const std::string& diskPath,
-                    std::string_view bytes, const std::optional<FetchError>& failure);
+// Enters an address in the run's ledger: saved at `diskPath` under the name `localPath` ("" for
+// the page itself, which has no name of the run), or failed for `failure`.
+void RecordDownload(RunState& state, const std::string& address, const std::string& localPath,
+                    const std::string& diskPath, const std::optional<FetchError>& failure);
 
 }  // namespace zandrel

@@ -44,7 +44,7 @@ std::string DownloadStylesheet(RunContext& run, Downloader& downloader, const st
                                std::string_view prefix, std::string_view separator) {
   std::string text = downloader.Download(address, DownloadForm::Stylesheet, prefix, separator).text;
   if (run.fetcher.FetchesAhead())
-    downloader.Hint(NamedInStylesheet(text, address, run.job, run.state));
+    downloader.Prefetch(NamedInStylesheet(text, address, run.job, run.state));
   return text;
 }
 

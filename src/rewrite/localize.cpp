@@ -5,6 +5,7 @@
 #include "paths/address.h"
 #include "paths/address_parts.h"
 #include "paths/local_path.h"
+#include "paths/request_address.h"
 #include "rewrite/page_links.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
@@ -22,8 +23,10 @@ std::optional<std::string> ReadForRewrite(RunContext& run, const std::string& di
   return text;
 }
 
+// Whether the run tried the address and saved nothing (or left it out).
 bool DownloadFailed(const RunContext& run, const std::string& address) {
-  return run.state.failedDownloads.count(address) != 0;
+  const DownloadLedger::Entry* entry = run.state.ledger.Find(RequestAddressOf(address));
+  return entry && entry->state != DownloadLedger::State::Saved;
 }
 
 // What a reference to the address becomes: the file's local path with the reference's fragment

@@ -43,6 +43,18 @@ std::string ReplaceWhole(std::string_view text, std::string_view raw, std::strin
   return out;
 }
 
+// The pass as it is defined, entry by entry over the whole text.
+std::string ApplyLiterally(std::string_view text, const std::vector<Replacement>& entries,
+                           Stepping mode) {
+  std::string result(text);
+  std::unordered_set<std::string> applied;
+  for (const Replacement& entry : entries) {
+    if (entry.raw.empty() || !applied.insert(AsciiLower(entry.raw)).second) continue;
+    result = ReplaceWhole(result, entry.raw, entry.local, mode);
+  }
+  return result;
+}
+
 }  // namespace
 
 bool CanContinuePath(unsigned char byte) {
@@ -61,23 +73,12 @@ bool CanContinuePath(unsigned char byte) {
   }
 }
 
-std::string ApplyReplacementsLiterally(std::string_view text,
-                                       const std::vector<Replacement>& entries, Stepping mode) {
-  std::string result(text);
-  std::unordered_set<std::string> applied;
-  for (const Replacement& entry : entries) {
-    if (entry.raw.empty() || !applied.insert(AsciiLower(entry.raw)).second) continue;
-    result = ReplaceWhole(result, entry.raw, entry.local, mode);
-  }
-  return result;
-}
-
 std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
                               Stepping mode, WalkStats* stats) {
   auto walked = ApplyReplacementsInOneWalk(text, entries, mode);
   CountWalk(stats, walked.has_value());
   if (walked) return std::move(*walked);
-  return ApplyReplacementsLiterally(text, entries, mode);
+  return ApplyLiterally(text, entries, mode);
 }
 
 }  // namespace zandrel

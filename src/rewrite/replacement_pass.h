@@ -21,11 +21,17 @@ struct Replacement {
 // True for the bytes that can continue a path: ASCII letters and digits and _-./\%~.
 bool CanContinuePath(unsigned char byte);
 
+// Done entry by entry that is one search over the whole text per entry. ApplyReplacements finds
+// every occurrence of every raw reference in one walk over the text and plays the entries over
+// them (replacement_walk.h), which gives the same text as long as no replacement takes part in a
+// later entry's occurrence. It runs the pass entry by entry instead, on these texts and no others:
+//   - a replacement is empty, or begins or ends with a byte that cannot continue a path;
+//   - in GBK stepping, a raw reference or a replacement ends inside a two-byte character;
+//   - a later raw reference stands whole inside or across a replacement;
+//   - a raw reference is longer than 4096 bytes, or checking the replacements would read more
+//     bytes than the entry-by-entry pass.
+// `stats` counts which of the two ran.
 std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
                               Stepping mode, WalkStats* stats = nullptr);
-
-// The same pass, entry by entry over the whole text; the reference for ApplyReplacements.
-std::string ApplyReplacementsLiterally(std::string_view text,
-                                       const std::vector<Replacement>& entries, Stepping mode);
 
 }  // namespace zandrel

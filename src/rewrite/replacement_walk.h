@@ -1,4 +1,5 @@
-// The replacement pass in one walk over the text, for pages with thousands of references.
+// The replacement pass in one walk over the text, for pages with thousands of references: the
+// fast half of ApplyReplacements, which is the one to call.
 #pragma once
 
 #include <optional>
@@ -10,9 +11,8 @@
 
 namespace zandrel {
 
-// The result of ApplyReplacementsLiterally, found in one walk; nullopt for the rare texts where
-// a replacement could make a new occurrence (or the checks would cost more than the literal
-// pass), which must take the literal pass.
+// The result of the entry-by-entry pass, found in one walk; nullopt for the texts that
+// ApplyReplacements passes entry by entry (replacement_pass.h).
 std::optional<std::string> ApplyReplacementsInOneWalk(std::string_view text,
                                                       const std::vector<Replacement>& entries,
                                                       Stepping mode);

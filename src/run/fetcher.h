@@ -19,13 +19,13 @@ class Fetcher {
   virtual ~Fetcher() = default;
   // Blocks until the address is fetched (or has failed).
   virtual FetchResult Fetch(const std::string& address) = 0;
-  // Addresses the run will ask for soon, in the order it will ask; a fetcher may start them early.
+  // Addresses the run will (or, found by looking ahead, may) ask for soon, in the order it will
+  // ask; a fetcher may start them early. One it starts and is never asked for is fetched for
+  // nothing, never saved.
   virtual void Prefetch(const std::vector<std::string>& addresses) { (void)addresses; }
-  // Addresses the run may ask for (found by looking ahead); a fetcher may start them when it
-  // has room.
-  virtual void Hint(const std::vector<std::string>& addresses) { (void)addresses; }
   // Any thread: the fetch in progress ends at once, and every later one fails at once, without
-  // a request (the run is being stopped).
+  // a request (the run is being stopped). What the run's stop request does to the fetchers of
+  // the HTTP client, which register for it themselves.
   virtual void Cancel() {}
   // Whether announced addresses may start before they are asked for; when not, the run does not
   // look ahead for them.

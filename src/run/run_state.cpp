@@ -14,24 +14,19 @@ void RunState::Reset(Stepping mode) {
   importAddresses.clear();
   scriptFiles.clear();
   baseAddress.clear();
-  createdDirectories.clear();
-  failedDownloads.clear();
-  savedDownloads.clear();
+  ledger.Clear();
   filesWritten = 0;
   bytesWritten = 0;
-  givenNames.clear();
-  nameOwners.clear();
   pageOutcome = PageOutcome::Pending;
-  downloads.clear();
   walkStats = WalkStats();
 }
 
 size_t RunState::FilesSaved() const {
-  return savedDownloads.size() + (pageOutcome == PageOutcome::Saved ? 1 : 0);
+  return ledger.FilesSaved() + (pageOutcome == PageOutcome::Saved ? 1 : 0);
 }
 
 size_t RunState::FilesFailed() const {
-  return failedDownloads.size() + (pageOutcome == PageOutcome::Failed ? 1 : 0);
+  return ledger.FilesFailed() + (pageOutcome == PageOutcome::Failed ? 1 : 0);
 }
 
 }  // namespace zandrel

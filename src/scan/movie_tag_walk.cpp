@@ -53,9 +53,8 @@ std::optional<std::vector<std::string>> Walk(std::string_view text, Stepping mod
   }
 }
 
-}  // namespace
-
-std::vector<std::string> MovieTagsLiterally(std::string_view pageText, Stepping mode) {
+// The loop as it is defined.
+std::vector<std::string> TakeLiterally(std::string_view pageText, Stepping mode) {
   std::vector<std::string> tags;
   std::string work(pageText);
   while (true) {
@@ -75,11 +74,13 @@ std::vector<std::string> MovieTagsLiterally(std::string_view pageText, Stepping 
   return tags;
 }
 
+}  // namespace
+
 std::vector<std::string> MovieTagsOf(std::string_view pageText, Stepping mode, WalkStats* stats) {
   auto walked = Walk(pageText, mode);
   CountWalk(stats, walked.has_value());
   if (walked) return std::move(*walked);
-  return MovieTagsLiterally(pageText, mode);
+  return TakeLiterally(pageText, mode);
 }
 
 }  // namespace zandrel

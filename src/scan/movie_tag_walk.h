@@ -4,8 +4,13 @@
 //
 // Done literally that is one replace-all over the page per movie. MovieTagsOf walks the page
 // once instead: a tag text equal (ignoring case) to one taken before is exactly what the earlier
-// replace-all removed. Pages where a removal could cut a tag apart, or where a ".swf" has no tag
-// of its own around it, are taken by the literal loop, so the result is always the same.
+// replace-all removed. It runs the loop literally instead, on these pages and no others, where
+// what the loop takes depends on what earlier removals left behind:
+//   - a ".swf" with no "<" between it and the end of the tag taken before it;
+//   - a ".swf" with no ">" after its "<";
+//   - a tag text that holds a "<" (its copies need not stand in tags);
+//   - a shorter tail of a new tag text that still holds its ".swf" equals a tag taken before.
+// `stats` counts which of the two ran.
 #pragma once
 
 #include <string>
@@ -19,8 +24,5 @@ namespace zandrel {
 
 std::vector<std::string> MovieTagsOf(std::string_view pageText, Stepping mode,
                                      WalkStats* stats = nullptr);
-
-// The loop done literally; the reference for MovieTagsOf.
-std::vector<std::string> MovieTagsLiterally(std::string_view pageText, Stepping mode);
 
 }  // namespace zandrel

@@ -113,19 +113,22 @@ std::optional<Blocks> WalkOnce(std::string_view text, std::string_view opening,
   return out;
 }
 
-}  // namespace
-
-Blocks TakeBlocksLiterally(std::string_view text, std::string_view opening,
-                           std::string_view closing, Stepping mode) {
+// The loop as it is defined, block by block with replace-all.
+Blocks TakeLiterally(std::string_view text, std::string_view opening, std::string_view closing,
+                     Stepping mode, BlockLoopEnd end) {
   Blocks out;
   std::string work(text);
   const long n = static_cast<long>(opening.size());
   while (!opening.empty() && !closing.empty()) {
+    if (end == BlockLoopEnd::NoExactPair) {
+      const long s = FindText(work, opening, 1, false, mode);
+      if (s == -1 || FindText(work, closing, s, false, mode) == -1) break;
+    }
     const long p = FindText(work, opening, 1, true, mode);
     if (p == -1) break;
     const long q = FindText(work, closing, p + n, true, mode);
     if (q == -1) {
-      out.unclosed = true;
+      out.unclosed = end == BlockLoopEnd::NoBlock;
       break;
     }
     std::string inner = TextMid(work, p + n, q - p - n);
@@ -137,6 +140,8 @@ Blocks TakeBlocksLiterally(std::string_view text, std::string_view opening,
   return out;
 }
 
+// The one pass: the plain walk, or the nested walk when a removal reaches into a later block
+// (or the loop ends at NoExactPair); nullopt for the texts of the rule in block_walk.h.
 std::optional<Blocks> WalkBlocks(std::string_view text, std::string_view opening,
                                  std::string_view closing, Stepping mode, BlockLoopEnd end) {
   if (opening.empty() || closing.empty()) return std::nullopt;
@@ -148,12 +153,14 @@ std::optional<Blocks> WalkBlocks(std::string_view text, std::string_view opening
   return WalkNestedBlocks(text, opening, closing, mode, end);
 }
 
+}  // namespace
+
 Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_view closing,
-                  Stepping mode, WalkStats* stats) {
-  auto walked = WalkBlocks(text, opening, closing, mode, BlockLoopEnd::NoBlock);
+                  Stepping mode, WalkStats* stats, BlockLoopEnd end) {
+  auto walked = WalkBlocks(text, opening, closing, mode, end);
   CountWalk(stats, walked.has_value());
   if (walked) return std::move(*walked);
-  return TakeBlocksLiterally(text, opening, closing, mode);
+  return TakeLiterally(text, opening, closing, mode, end);
 }
 
 }  // namespace zandrel

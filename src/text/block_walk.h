@@ -3,16 +3,17 @@
 // and go on until no opening is left or an opening has no closing after it.
 //
 // Done literally that is one replace-all over the rest of the text per block, which is quadratic.
-// TakeBlocks walks the text once instead. Most texts need only the plain walk: a block that
-// equals (ignoring case) one taken before is exactly what the earlier replace-all removed, and
-// the text before the walk's position never changes. Texts with nested blocks, where a removal
-// reaches inside a later block (minified stylesheets with @media, scripts with "<"), take the
-// nested walk (nested_block_walk.h), which follows every removal in one pass. The rare texts
-// where a removal joins bytes into a new delimiter, or where delimiters overlap, are taken by the
-// literal loop, so the result is always the same.
+// TakeBlocks gives the same result in one pass over the text. The pass works on the text as it
+// was, so it cannot see bytes that a removal brings together; TakeBlocks runs the loop literally
+// instead, on these texts and no others:
+//   - a delimiter is empty, or ends inside a two-byte character (GBK stepping);
+//   - two delimiters overlap in the text, except a closing that lies wholly inside the opening
+//     that begins a block (and not even that when the loop ends at BlockLoopEnd::NoExactPair);
+//   - a removal joins the bytes on its two sides into a new opening or closing;
+//   - the text is 4 GB or longer.
+// `stats` counts which of the two ran. Ordinary pages and real stylesheets take the one pass.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,15 +44,7 @@ enum class BlockLoopEnd {
 };
 
 Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_view closing,
-                  Stepping mode, WalkStats* stats = nullptr);
-
-// The same loop done literally, block by block with replace-all; the reference for TakeBlocks.
-Blocks TakeBlocksLiterally(std::string_view text, std::string_view opening,
-                           std::string_view closing, Stepping mode);
-
-// The loop in one pass over the text, ending as `end` says; nullopt for the texts that need
-// the literal loop.
-std::optional<Blocks> WalkBlocks(std::string_view text, std::string_view opening,
-                                 std::string_view closing, Stepping mode, BlockLoopEnd end);
+                  Stepping mode, WalkStats* stats = nullptr,
+                  BlockLoopEnd end = BlockLoopEnd::NoBlock);
 
 }  // namespace zandrel

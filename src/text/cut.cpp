@@ -29,28 +29,12 @@ std::string TextBetween(std::string_view text, std::string_view left, std::strin
   return std::string(left) + result + std::string(right);
 }
 
-void AllTextsBetween(std::string_view text, std::string_view left, std::string_view right,
-                     bool keepDelimiters, bool caseSensitive, bool firstOnly, TextList& out,
-                     Stepping mode, WalkStats* stats) {
-  out.clear();
-  // Ignoring case, every block is the loop's block of the walk (see block_walk.h).
-  if (!firstOnly && !caseSensitive) {
-    auto walked = WalkBlocks(text, left, right, mode, BlockLoopEnd::NoExactPair);
-    CountWalk(stats, walked.has_value());
-    if (walked) {
-      for (std::string& inner : walked->inner)
-        out.push_back(keepDelimiters ? std::string(left) + inner + std::string(right)
-                                     : std::move(inner));
-      return;
-    }
-  }
-  AllTextsBetweenLiterally(text, left, right, keepDelimiters, caseSensitive, firstOnly, out, mode);
-}
+namespace {
 
-void AllTextsBetweenLiterally(std::string_view text, std::string_view left, std::string_view right,
-                              bool keepDelimiters, bool caseSensitive, bool firstOnly,
-                              TextList& out, Stepping mode) {
-  out.clear();
+// The loop as it is defined, block by block with replace-all.
+void AllTextsLiterally(std::string_view text, std::string_view left, std::string_view right,
+                       bool keepDelimiters, bool caseSensitive, bool firstOnly, TextList& out,
+                       Stepping mode) {
   std::string work(text);
   while (true) {
     // Both presence tests match letter case.
@@ -65,6 +49,22 @@ void AllTextsBetweenLiterally(std::string_view text, std::string_view left, std:
     out.push_back(std::move(item));
     work = std::move(shorter);
   }
+}
+
+}  // namespace
+
+void AllTextsBetween(std::string_view text, std::string_view left, std::string_view right,
+                     bool keepDelimiters, bool caseSensitive, bool firstOnly, TextList& out,
+                     Stepping mode, WalkStats* stats) {
+  out.clear();
+  if (caseSensitive || firstOnly || left.empty() || right.empty()) {
+    AllTextsLiterally(text, left, right, keepDelimiters, caseSensitive, firstOnly, out, mode);
+    return;
+  }
+  Blocks blocks = TakeBlocks(text, left, right, mode, stats, BlockLoopEnd::NoExactPair);
+  for (std::string& inner : blocks.inner)
+    out.push_back(keepDelimiters ? std::string(left) + inner + std::string(right)
+                                 : std::move(inner));
 }
 
 std::string QuoteUnquotedValue(std::string text, std::string_view attribute, long window,

@@ -21,15 +21,13 @@ std::string TextBetween(std::string_view text, std::string_view left, std::strin
 // listed once. Replaces the content of `out`. The loop goes on while the working copy holds
 // `left` and a `right` after it, both spelled as passed; each block is found and removed with
 // the letter case that `caseSensitive` says (the right delimiter always ignoring case).
+//
+// Ignoring case, removing every copy, with both delimiters given (how this system cuts), the loop
+// is TakeBlocks' loop ending at BlockLoopEnd::NoExactPair, and follows TakeBlocks' rule for when
+// it runs literally (`stats` counts it). With any other options it always runs literally.
 void AllTextsBetween(std::string_view text, std::string_view left, std::string_view right,
                      bool keepDelimiters, bool caseSensitive, bool firstOnly, TextList& out,
                      Stepping mode, WalkStats* stats = nullptr);
-
-// The same loop done literally, block by block with replace-all; the reference for
-// AllTextsBetween.
-void AllTextsBetweenLiterally(std::string_view text, std::string_view left, std::string_view right,
-                              bool keepDelimiters, bool caseSensitive, bool firstOnly,
-                              TextList& out, Stepping mode);
 
 // The quote check of an attribute: when the `window` bytes of the space-free text that start at
 // `attribute` hold no double quote, the value counts as unquoted and every "=" becomes "=\"",

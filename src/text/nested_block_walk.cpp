@@ -76,7 +76,19 @@ class NestedWalk {
   std::uint32_t exactOpen_ = 0, exactClose_ = 0;
 };
 
+// Counts the delimiters of one kind first, so that their records are made in place once: on a
+// megabyte text, growing the vectors step by step costs more than the walk itself.
+size_t CountOf(std::string_view text, std::string_view needle, Stepping mode) {
+  size_t count = 0;
+  for (size_t at = FindFrom(text, needle, 0, true, mode); at != npos;
+       at = FindFrom(text, needle, at + CharLength(text, at, mode), true, mode))
+    ++count;
+  return count;
+}
+
 bool NestedWalk::FindDelimiters() {
+  opens_.reserve(CountOf(text_, opening_, mode_));
+  closes_.reserve(CountOf(text_, closing_, mode_));
   for (size_t at = FindFrom(text_, opening_, 0, true, mode_); at != npos;
        at = FindFrom(text_, opening_, at + CharLength(text_, at, mode_), true, mode_)) {
     if (!opens_.empty() && opens_.back().pos + n() > at) return false;  // openings overlap

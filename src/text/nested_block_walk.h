@@ -1,4 +1,5 @@
-// The block loop of TakeBlocks in one pass over texts whose blocks nest.
+// The block loop of TakeBlocks in one pass over texts whose blocks nest: a half of TakeBlocks,
+// which is the one to call.
 //
 // Every block of the loop is an opening followed by the text up to the first closing after it,
 // so the openings between two closings form a group whose blocks all end at the group's closing,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "encoding/meta_tag_loop_reference.h"
+
 namespace zandrel {
 namespace {
 
@@ -21,14 +23,7 @@ Tags Indexed(const std::string& text) {
   return tags;
 }
 
-Tags Literal(const std::string& text) {
-  Tags tags;
-  WalkMetaTagsLiterally(text, [&tags](const std::string& tag) {
-    tags.push_back(tag);
-    return false;
-  });
-  return tags;
-}
+Tags Literal(const std::string& text) { return testing::MetaTagsLiterally(text); }
 
 struct WalkCase {
   const char* name;
@@ -38,7 +33,7 @@ struct WalkCase {
 
 void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
-class MetaTagWalkTest : public testing::TestWithParam<WalkCase> {};
+class MetaTagWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(MetaTagWalkTest, BothWalksTakeTheseTags) {
   EXPECT_EQ(Literal(GetParam().text), GetParam().expected);
@@ -62,7 +57,7 @@ const std::vector<WalkCase> kWalkCases = {
      {"<meta y>", "<meta x>", "<meta y>"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, MetaTagWalkTest, testing::ValuesIn(kWalkCases),
+INSTANTIATE_TEST_SUITE_P(Cases, MetaTagWalkTest, ::testing::ValuesIn(kWalkCases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(MetaTagWalkRandomTest, IndexedWalkTakesTheLiteralTags) {

@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/run_grab.h"
-#include "net/parallel_fetcher.h"
+#include "net/make_fetcher.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
@@ -37,9 +38,10 @@ class GrabTest : public ::testing::Test {
     std::filesystem::create_directories(dir.path() / "site");
     GrabOutcome outcome;
     if (!StartGrab(job)) return outcome;
-    ParallelFetcher fetcher(http, jobs);
+    http.jobs = jobs;
+    const std::unique_ptr<Fetcher> fetcher = MakeFetcher(http, nullptr);
     const size_t before = status.Text().size();
-    RunContext run{job, state, status, mapping, fetcher};
+    RunContext run{job, state, status, mapping, *fetcher};
     outcome.saved = RunGrab(run, handOver);
     outcome.status = status.Text().substr(before);
     outcome.mapping = mapping.Text();

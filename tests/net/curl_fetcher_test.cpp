@@ -381,7 +381,7 @@ TEST(CurlFetcherTest, ServerAppliesHandlersAndDelay) {
 TEST(CurlFetcherTest, CancelledFetcherFetchesNothing) {
   TestServer server;
   CurlFetcher fetcher;
-  fetcher.RequestCancel();
+  fetcher.Cancel();
 
   const FetchResult result = fetcher.Fetch(server.Url("/a"));
 

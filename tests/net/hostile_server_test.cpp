@@ -29,7 +29,8 @@ constexpr std::uint64_t kTestCap = 1000;
 CurlFetcherOptions ShortOptions() {
   CurlFetcherOptions options;
   options.connectTimeout = std::chrono::milliseconds(1000);
-  options.lowSpeedTime = std::chrono::seconds(1);
+  options.timeout = std::chrono::seconds(1);
+  options.tries = 1;  // each case shows the failure of one attempt
   options.maxBodyBytes = kTestCap;
   return options;
 }
@@ -176,7 +177,7 @@ TEST(HostileServerTest, SlowAnswerWithinTheLimitsSucceeds) {
     connection.Send(Head("Content-Length: 4\r\n") + "slow");
   });
   CurlFetcherOptions options = ShortOptions();
-  options.lowSpeedTime = std::chrono::seconds(5);
+  options.timeout = std::chrono::seconds(5);
   CurlFetcher fetcher(options);
 
   const FetchResult result = fetcher.Fetch(server.Url("/slow.js"));
@@ -240,14 +241,14 @@ TEST(HostileServerTest, CancelEndsAStalledOrDrippingTransferAtOnce) {
         if (drip && !connection.Send("x")) return;
     });
     CurlFetcherOptions options = ShortOptions();
-    options.lowSpeedTime = std::chrono::seconds(60);
+    options.timeout = std::chrono::seconds(60);
     CurlFetcher fetcher(options);
     std::chrono::steady_clock::time_point cancelledAt;
     std::thread canceller([&] {
       while (!bodyStarted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       cancelledAt = std::chrono::steady_clock::now();
-      fetcher.RequestCancel();
+      fetcher.Cancel();
     });
 
     const FetchResult result = fetcher.Fetch(server.Url("/stall.css"));

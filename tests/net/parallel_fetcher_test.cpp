@@ -40,8 +40,8 @@ std::vector<std::string> ServeSite(TestServer& server, int count) {
   return addresses;
 }
 
-ParallelFetcherOptions Jobs(int jobs) {
-  ParallelFetcherOptions options;
+CurlFetcherOptions Jobs(int jobs) {
+  CurlFetcherOptions options;
   options.jobs = jobs;
   return options;
 }
@@ -55,7 +55,7 @@ TEST(ParallelFetcherTest, PrefetchedInOrderGivesTheSameBytesAsOneAtATime) {
     for (const auto& address : addresses) expected.push_back(sequential.Fetch(address));
   }
 
-  ParallelFetcher fetcher({}, Jobs(8));
+  ParallelFetcher fetcher(Jobs(8));
   fetcher.Prefetch(addresses);
   for (size_t i = 0; i < addresses.size(); ++i) {
     const FetchResult result = fetcher.Fetch(addresses[i]);
@@ -79,11 +79,11 @@ TEST(ParallelFetcherTest, NoAddressIsFetchedTwice) {
   announced.push_back(site[0]);
   announced.push_back(site[7]);
 
-  ParallelFetcher fetcher({}, Jobs(4));
+  ParallelFetcher fetcher(Jobs(4));
   fetcher.Prefetch(announced);
   for (const auto& address : site) fetcher.Fetch(address);
   fetcher.Prefetch({site[2], site[5]});
-  fetcher.Hint({site[9]});
+  fetcher.Prefetch({site[9]});
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   const auto requests = server.Requests();
@@ -114,7 +114,7 @@ TEST(ParallelFetcherTest, FetchOfAnAddressFarBackInTheQueueGoesFirst) {
   server.SetDelay(std::chrono::milliseconds(100));
   const auto site = ServeSite(server, 30);
   server.ClearRequests();
-  ParallelFetcher fetcher({}, Jobs(2));
+  ParallelFetcher fetcher(Jobs(2));
 
   fetcher.Prefetch(site);
   const FetchResult last = fetcher.Fetch(site.back());
@@ -134,9 +134,9 @@ TEST(ParallelFetcherTest, PerHostLimitIsKept) {
   });
   std::vector<std::string> addresses;
   for (int i = 0; i < 30; ++i) addresses.push_back(server.Url("/f" + std::to_string(i)));
-  ParallelFetcherOptions options = Jobs(12);
+  ParallelFetcherOptions options;
   options.maxPerHost = 6;
-  ParallelFetcher fetcher({}, options);
+  ParallelFetcher fetcher(Jobs(12), options);
 
   fetcher.Prefetch(addresses);
   for (const auto& address : addresses) EXPECT_EQ(fetcher.Fetch(address).body, "ok");
@@ -150,7 +150,7 @@ TEST(ParallelFetcherTest, JobsLimitIsKept) {
   TestServer server;
   server.SetDelay(std::chrono::milliseconds(100));
   const auto site = ServeSite(server, 20);
-  ParallelFetcher fetcher({}, Jobs(3));
+  ParallelFetcher fetcher(Jobs(3));
 
   fetcher.Prefetch(site);
   for (const auto& address : site) fetcher.Fetch(address);
@@ -158,26 +158,17 @@ TEST(ParallelFetcherTest, JobsLimitIsKept) {
   EXPECT_LE(server.MaxConcurrentRequests(), 3);
 }
 
-TEST(ParallelFetcherTest, OneJobIsOneAtATimeWithoutPrefetching) {
+// One job is one worker: it fetches ahead, one transfer at a time.
+TEST(ParallelFetcherTest, OneJobFetchesAheadOneAtATime) {
   TestServer server;
   server.SetDelay(std::chrono::milliseconds(20));
   const auto site = ServeSite(server, 5);
   server.ClearRequests();
-  ParallelFetcher fetcher({}, Jobs(1));
+  ParallelFetcher fetcher(Jobs(1));
 
   fetcher.Prefetch(site);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(server.Requests().empty());  // nothing starts ahead
-
-  CurlFetcher plain;
-  for (const auto& address : site) {
-    const FetchResult expected = plain.Fetch(address);
-    const FetchResult result = fetcher.Fetch(address);
-    EXPECT_EQ(result.ok, expected.ok);
-    EXPECT_EQ(Why(result), Why(expected));
-    EXPECT_EQ(result.body, expected.body);
-  }
-  EXPECT_EQ(server.Requests().size(), 2 * site.size());  // every Fetch is a request
+  for (size_t i = 0; i < site.size(); ++i) EXPECT_EQ(fetcher.Fetch(site[i]).ok, i != 7) << i;
+  EXPECT_EQ(server.Requests().size(), site.size());
   EXPECT_EQ(server.MaxConcurrentRequests(), 1);
 }
 
@@ -185,7 +176,7 @@ TEST(ParallelFetcherTest, TakenResultsAreFreed) {
   TestServer server;
   const auto site = ServeSite(server, 10);
   server.ClearRequests();
-  ParallelFetcher fetcher({}, Jobs(4));
+  ParallelFetcher fetcher(Jobs(4));
 
   fetcher.Prefetch(site);
   std::vector<std::string> bodies;
@@ -201,9 +192,9 @@ TEST(ParallelFetcherTest, HoldsBackWhenTooMuchIsWaiting) {
   TestServer server;
   const auto site = ServeSite(server, 10);
   server.ClearRequests();
-  ParallelFetcherOptions options = Jobs(4);
+  ParallelFetcherOptions options;
   options.maxAheadBytes = 1;  // one finished result stops further prefetching
-  ParallelFetcher fetcher({}, options);
+  ParallelFetcher fetcher(Jobs(4), options);
 
   fetcher.Prefetch(site);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -220,7 +211,7 @@ TEST(ParallelFetcherTest, DestructorCancelsQueuedAndRunningWork) {
   });
   std::vector<std::string> addresses;
   for (int i = 0; i < 20; ++i) addresses.push_back(server.Url("/f" + std::to_string(i)));
-  auto fetcher = std::make_unique<ParallelFetcher>(CurlFetcherOptions{}, Jobs(3));
+  auto fetcher = std::make_unique<ParallelFetcher>(Jobs(3));
   fetcher->Prefetch(addresses);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto start = std::chrono::steady_clock::now();
@@ -231,18 +222,18 @@ TEST(ParallelFetcherTest, DestructorCancelsQueuedAndRunningWork) {
   EXPECT_LE(server.ConnectionCount(), 3);
 }
 
-TEST(ParallelFetcherTest, RequestCancelEndsWaitingAndLaterFetches) {
+TEST(ParallelFetcherTest, CancelEndsWaitingAndLaterFetches) {
   RawServer server([](RawConnection& connection) {
     connection.ReadRequestHead();
     connection.Wait(std::chrono::seconds(60));  // never answers
   });
   std::vector<std::string> addresses;
   for (int i = 0; i < 10; ++i) addresses.push_back(server.Url("/f" + std::to_string(i)));
-  ParallelFetcher fetcher({}, Jobs(2));
+  ParallelFetcher fetcher(Jobs(2));
   fetcher.Prefetch(addresses);
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    fetcher.RequestCancel();
+    fetcher.Cancel();
   });
 
   const FetchResult waited = fetcher.Fetch(addresses[5]);
@@ -255,7 +246,7 @@ TEST(ParallelFetcherTest, RequestCancelEndsWaitingAndLaterFetches) {
 }
 
 TEST(ParallelFetcherTest, FailuresAreResultsToo) {
-  ParallelFetcher fetcher({}, Jobs(4));
+  ParallelFetcher fetcher(Jobs(4));
   const std::string unreachable =
       "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/x.css";
   fetcher.Prefetch({unreachable, "", "ftp://127.0.0.1/y"});
@@ -271,7 +262,7 @@ TEST(ParallelFetcherTest, CookiesReachEveryWorker) {
   TestServer server;
   const auto site = ServeSite(server, 8);
   server.ClearRequests();
-  ParallelFetcher fetcher({}, Jobs(4));
+  ParallelFetcher fetcher(Jobs(4));
   HttpCookie cookie;
   cookie.name = "login";
   cookie.value = "yes";
@@ -304,7 +295,7 @@ TEST(ParallelFetcherTest, RequestKeysResolveDotSegments) {
 TEST(ParallelFetcherTest, OneFileNamedThreeWaysIsFetchedOnce) {
   TestServer server;
   server.Serve("/img/a.svg", "A");
-  ParallelFetcher fetcher({}, Jobs(4));
+  ParallelFetcher fetcher(Jobs(4));
   fetcher.Prefetch(
       {server.Url("/css/../img/a.svg"), server.Url("/img/a.svg"), server.Url("/img/a.svg#x")});
   EXPECT_EQ(fetcher.Fetch(server.Url("/img/./a.svg")).body, "A");
@@ -312,12 +303,12 @@ TEST(ParallelFetcherTest, OneFileNamedThreeWaysIsFetchedOnce) {
   EXPECT_EQ(fetcher.HeldBytes(), 0u);
 }
 
-TEST(ParallelFetcherTest, HintedAddressesAreFetchedAheadAndHeld) {
+TEST(ParallelFetcherTest, PrefetchedAddressesAreFetchedAheadAndHeld) {
   TestServer server;
   const auto site = ServeSite(server, 4);
   server.ClearRequests();
-  ParallelFetcher fetcher({}, Jobs(4));
-  fetcher.Hint(site);
+  ParallelFetcher fetcher(Jobs(4));
+  fetcher.Prefetch(site);
   for (int waited = 0; server.Requests().size() < site.size() && waited < 500; ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(server.Requests().size(), site.size());
@@ -334,21 +325,25 @@ TEST(ParallelFetcherTest, HostKeys) {
   EXPECT_EQ(HostKeyOf("www.example.com/x"), "http://www.example.com:80");
 }
 
-// The system gives fewer threads than asked for: the fetcher works with those it got, or one at a
-// time without any, and never ends the program.
+// The system gives fewer threads than asked for: the fetcher works with those it got, and never
+// ends the program; without any it refuses to be made (MakeFetcher then fetches one at a time).
 TEST(ParallelFetcherTest, ThreadsThatCannotStartLeaveAWorkingFetcher) {
   TestServer server;
   const auto site = ServeSite(server, 10);
   for (const int threadsGiven : {0, 2}) {
-    ParallelFetcherOptions options = Jobs(6);
+    ParallelFetcherOptions options;
     int started = 0;
     options.startThread = [&](std::function<void()> work) {
       if (started == threadsGiven) throw std::system_error(EAGAIN, std::generic_category());
       ++started;
       return std::thread(std::move(work));
     };
-    ParallelFetcher fetcher({}, options);
-    EXPECT_EQ(fetcher.jobs(), std::max(1, threadsGiven));
+    if (threadsGiven == 0) {
+      EXPECT_THROW(ParallelFetcher(Jobs(6), options), std::system_error);
+      continue;
+    }
+    ParallelFetcher fetcher(Jobs(6), options);
+    EXPECT_EQ(fetcher.jobs(), threadsGiven);
 
     fetcher.Prefetch(site);
     for (size_t i = 0; i < site.size(); ++i) EXPECT_EQ(fetcher.Fetch(site[i]).ok, i != 7);
@@ -360,11 +355,11 @@ TEST(ParallelFetcherTest, AllocationFailureOfABodyIsTheFailureOfThatAddress) {
   TestServer server;
   server.Serve("/big.bin", std::string(20000, 'b'));
   const auto site = ServeSite(server, 6);  // bodies of at most 5100 bytes
-  CurlFetcherOptions http;
+  CurlFetcherOptions http = Jobs(3);
   http.beforeBodyGrows = [](std::uint64_t bytes) {
     if (bytes > 10000) throw std::bad_alloc();
   };
-  ParallelFetcher fetcher(http, Jobs(3));
+  ParallelFetcher fetcher(http);
   std::vector<std::string> addresses = site;
   addresses.insert(addresses.begin() + 2, server.Url("/big.bin"));
   fetcher.Prefetch(addresses);

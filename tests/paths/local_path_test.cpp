@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "paths/request_address.h"
 #include "support/temp_dir.h"
 
 namespace zandrel {
@@ -30,6 +31,11 @@ class LocalPathFixture : public ::testing::Test {
   std::string PathOf(std::string_view address, SaveLayout layout) {
     job.layout = layout;
     return LocalPath(address, job, state);
+  }
+
+  // The run saved the address's file under the name.
+  void Give(std::string_view address, const std::string& name) {
+    state.ledger.MarkSaved(RequestAddressOf(address), name, job.saveFolder + name, {});
   }
 
   TempDir temp;
@@ -111,7 +117,7 @@ TEST_F(LocalPathFixture, DistinctAddressesGetDistinctNames) {
   for (const Step& step : steps) {
     const std::string name = PathOf(step.address, step.layout);
     EXPECT_EQ(name, step.expected) << step.address;
-    GiveLocalName(step.address, name, state);
+    Give(step.address, name);
   }
   // A name that was only asked for, not given (its file failed), is free for the next address.
   EXPECT_EQ(PathOf("http://h/one/failed.png", SaveLayout::ByFileType), "images/failed.png");
@@ -123,10 +129,10 @@ TEST_F(LocalPathFixture, DistinctAddressesGetDistinctNames) {
 
 TEST_F(LocalPathFixture, NumberedNamesSkipNamesTakenByTheirOwnAddresses) {
   job.layout = SaveLayout::ByFileType;
-  GiveLocalName("http://h/a/s.css", "css/s.css", state);
-  GiveLocalName("http://h/s-2.css", "css/s-2.css", state);
+  Give("http://h/a/s.css", "css/s.css");
+  Give("http://h/s-2.css", "css/s-2.css");
   EXPECT_EQ(LocalPath("http://h/b/s.css", job, state), "css/s-3.css");
-  GiveLocalName("http://h/.hidden", "other/.hidden", state);
+  Give("http://h/.hidden", "other/.hidden");
   EXPECT_EQ(LocalPath("http://g/.hidden", job, state), "other/.hidden-2");
 }
 
@@ -162,44 +168,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassifyCase{".jsgif", "IMG"}, ClassifyCase{".cssjs", "JS"},
                       ClassifyCase{".pngcss", "CSS"}, ClassifyCase{".swfpng", "IMG"}));
 
-// Folder creation of the by-page-path layout.
+// Naming writes nothing; the folder of a file is made where the file is written.
 
-TEST_F(LocalPathFixture, CreatesEachFolderOnceAndRecordsIt) {
+TEST_F(LocalPathFixture, NamingCreatesNoFolder) {
   EXPECT_EQ(PathOf("http://h.com/news/img/a.gif", SaveLayout::ByPagePath), "img/a.gif");
-  EXPECT_EQ(PathOf("http://h.com/other/img/b.gif", SaveLayout::ByPagePath), "img/b.gif");
-  EXPECT_TRUE(fs::is_directory(temp.path() / "img"));
-  EXPECT_EQ(state.createdDirectories, "img\r\n");
-}
-
-TEST_F(LocalPathFixture, FolderNamesCompareWhole) {
-  PathOf("http://h.com/bigimg/a.gif", SaveLayout::ByPagePath);
-  PathOf("http://h.com/img/a.gif", SaveLayout::ByPagePath);
-  PathOf("http://h.com/im/a.gif", SaveLayout::ByPagePath);
-  PathOf("http://h.com/IMG/a.gif", SaveLayout::ByPagePath);
-  for (const char* name : {"bigimg", "img", "im", "IMG"}) {
-    EXPECT_TRUE(fs::is_directory(temp.path() / name)) << name;
-  }
-  EXPECT_EQ(state.createdDirectories, "bigimg\r\nimg\r\nim\r\nIMG\r\n");
-}
-
-TEST_F(LocalPathFixture, RecreatesAFolderThatHasGone) {
-  PathOf("http://h.com/img/a.gif", SaveLayout::ByPagePath);
-  fs::remove(temp.path() / "img");
-  PathOf("http://h.com/img/b.gif", SaveLayout::ByPagePath);
-  EXPECT_TRUE(fs::is_directory(temp.path() / "img"));
-  EXPECT_EQ(state.createdDirectories, "img\r\n");
-}
-
-TEST_F(LocalPathFixture, ByTypeAndRootFilesCreateNoFolder) {
-  PathOf("http://h.com/deep/a.gif", SaveLayout::ByFileType);
-  PathOf("http://h.com/top.gif", SaveLayout::ByPagePath);
+  EXPECT_EQ(PathOf("http://h.com/deep/a.gif", SaveLayout::ByFileType), "images/a.gif");
+  EXPECT_FALSE(fs::exists(temp.path() / "img"));
   EXPECT_FALSE(fs::exists(temp.path() / "deep"));
-  EXPECT_EQ(state.createdDirectories, "");
+}
+
+TEST_F(LocalPathFixture, MakeHoldingFolderComparesWholeNamesAndRemakesAGoneFolder) {
+  for (const char* local : {"bigimg/a.gif", "img/a.gif", "im/a.gif", "IMG/a.gif"})
+    MakeHoldingFolder(job, state, local);
+  for (const char* name : {"bigimg", "img", "im", "IMG"})
+    EXPECT_TRUE(fs::is_directory(temp.path() / name)) << name;
+  fs::remove(temp.path() / "img");
+  MakeHoldingFolder(job, state, "img/b.gif");
+  EXPECT_TRUE(fs::is_directory(temp.path() / "img"));
+  // A file at the root has no folder to make.
+  MakeHoldingFolder(job, state, "top.gif");
+  EXPECT_FALSE(fs::exists(temp.path() / "top.gif"));
 }
 
 TEST_F(LocalPathFixture, FolderCreationFailureIsQuiet) {
   WriteFileBytes(temp.path() / "img", "a file in the way");
-  EXPECT_EQ(PathOf("http://h.com/img/a.gif", SaveLayout::ByPagePath), "img/a.gif");
+  MakeHoldingFolder(job, state, "img/a.gif");
   EXPECT_TRUE(fs::is_regular_file(temp.path() / "img"));
 }
 
@@ -218,6 +211,7 @@ class LocalPathSafetyTest : public LocalPathFixture,
  protected:
   // The file lies directly in SaveFolder or in one folder below it, and can be written.
   void ExpectWritableInside(const std::string& local) {
+    MakeHoldingFolder(job, state, local);
     const fs::path root = fs::weakly_canonical(temp.path());
     const fs::path joined = fs::weakly_canonical(DiskPath(job, state, local));
     const fs::path relative = joined.lexically_relative(root);
@@ -284,6 +278,7 @@ TEST_F(LocalPathFixture, GbkRunKeepsPageBytesAndWritesUtf8Names) {
   // 图 = CD BC, 片 = C6 AC in GBK.
   const std::string local = PathOf("http://h.com/\xCD\xBC/\xC6\xAC.gif", SaveLayout::ByPagePath);
   EXPECT_EQ(local, "\xCD\xBC/\xC6\xAC.gif");
+  MakeHoldingFolder(job, state, local);
   EXPECT_TRUE(fs::is_directory(temp.path() / "\xE5\x9B\xBE"));
   EXPECT_EQ(DiskPath(job, state, local), temp.Folder() + "\xE5\x9B\xBE/\xE7\x89\x87.gif");
   EXPECT_EQ(ForDisplay(state, local), "\xE5\x9B\xBE/\xE7\x89\x87.gif");

@@ -6,6 +6,7 @@
 
 #include "app/job_operations.h"
 #include "paths/local_path.h"
+#include "paths/request_address.h"
 #include "support/temp_dir.h"
 
 namespace zandrel::testing {
@@ -73,9 +74,9 @@ TEST_F(LocalizeTest, PageReferencesBecomeLocalPathsInBothLayouts) {
     LocalizePage(run);
     EXPECT_EQ(Saved("index.html"), c.expected);
   }
-  // By page path the files' folders exist, so the saved files have somewhere to go.
-  EXPECT_TRUE(fs::is_directory(dir.path() / "pic"));
-  EXPECT_TRUE(fs::is_directory(dir.path() / "d"));
+  // Rewriting makes no folders: folders are made where files are written.
+  EXPECT_FALSE(fs::exists(dir.path() / "pic"));
+  EXPECT_FALSE(fs::exists(dir.path() / "d"));
   EXPECT_EQ(status.Text(), Line("开始本地化文件： " + job.pageSavePath) +
                                Line("开始本地化文件： " + job.pageSavePath));
 }
@@ -151,7 +152,8 @@ TEST_F(LocalizeTest, StylesheetReferencesAreRelativeToTheStylesheet) {
 // file's reference keeps its fragment and loses its query.
 TEST_F(LocalizeTest, UnsavedFilesPointAtTheWebAndSavedOnesAtTheirNames) {
   Start(SaveLayout::ByFileType);
-  state.failedDownloads = {"http://h.com/d/../img/gone.gif", "http://h.com/css/../img/bg.gif"};
+  for (const char* gone : {"http://h.com/d/../img/gone.gif", "http://h.com/css/../img/bg.gif"})
+    state.ledger.MarkFailed(RequestAddressOf(gone), {FetchError::Kind::HttpStatus, 404, ""});
   state.pageRawRefs = {"../img/gone.gif", "icons.svg#home", "font.woff2?v=4.7"};
   Save(
       "index.html",
@@ -172,10 +174,12 @@ TEST_F(LocalizeTest, UnsavedFilesPointAtTheWebAndSavedOnesAtTheirNames) {
 // Two different files of the same name are saved and referenced under their own names.
 TEST_F(LocalizeTest, ReferencesUseTheNamesGivenWhenSaved) {
   Start(SaveLayout::ByFileType);
-  GiveLocalName("http://h.com/d/a/style.css", "css/style.css", state);
-  GiveLocalName("http://h.com/d/b/style.css", "css/style-2.css", state);
-  GiveLocalName("http://h.com/d/list.php?id=2", "other/list.php", state);
-  GiveLocalName("http://h.com/d/list.php?id=3", "other/list-2.php", state);
+  state.ledger.MarkSaved(RequestAddressOf("http://h.com/d/a/style.css"), "css/style.css", "", {});
+  state.ledger.MarkSaved(RequestAddressOf("http://h.com/d/b/style.css"), "css/style-2.css", "", {});
+  state.ledger.MarkSaved(RequestAddressOf("http://h.com/d/list.php?id=2"), "other/list.php", "",
+                         {});
+  state.ledger.MarkSaved(RequestAddressOf("http://h.com/d/list.php?id=3"), "other/list-2.php", "",
+                         {});
   state.pageRawRefs = {"a/style.css", "b/style.css", "list.php?id=2", "list.php?id=3"};
   Save("index.html",
        "<link href=\"a/style.css\"><link href=\"b/style.css\">"

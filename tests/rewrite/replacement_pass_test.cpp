@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "rewrite/replacement_pass_reference.h"
+
 namespace zandrel {
 namespace {
+
+using testing::ApplyReplacementsLiterally;
 
 using Entries = std::vector<Replacement>;
 

@@ -4,8 +4,12 @@
 
 #include <random>
 
+#include "rewrite/replacement_pass_reference.h"
+
 namespace zandrel {
 namespace {
+
+using testing::ApplyReplacementsLiterally;
 
 using Entries = std::vector<Replacement>;
 

@@ -4,8 +4,12 @@
 
 #include <random>
 
+#include "scan/movie_tag_loop_reference.h"
+
 namespace zandrel {
 namespace {
+
+using testing::MovieTagsLiterally;
 
 using Tags = std::vector<std::string>;
 

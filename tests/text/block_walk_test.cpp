@@ -7,9 +7,12 @@
 #include "support/corpus.h"
 #include "support/real_shaped.h"
 #include "support/temp_dir.h"
+#include "text/block_loop_reference.h"
 
 namespace zandrel {
 namespace {
+
+using testing::TakeBlocksLiterally;
 
 using testing::kDashboardPage;
 using testing::kMinifiedStylesheet;

@@ -4,8 +4,12 @@
 
 #include <random>
 
+#include "text/block_loop_reference.h"
+
 namespace zandrel {
 namespace {
+
+using testing::TakeBlocksLiterally;
 
 struct Delimiters {
   const char* opening;
