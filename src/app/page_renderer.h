@@ -72,6 +72,14 @@ class PageRenderer {
   virtual RenderResult Render(const RenderRequest& request, StopRequest& stop) = 0;
 };
 
+// What a run needs to load its page in the browser first: the renderer, the request's settings
+// (the run fills in the page address), and the run's stop request.
+struct RenderPlan {
+  PageRenderer* renderer = nullptr;  // nullptr or mode Off: no browser
+  RenderRequest request;
+  StopRequest* stop = nullptr;
+};
+
 // The reasons a render gives when it did not get the page.
 inline constexpr const char* kRenderStoppedReason = "已停止";
 

@@ -40,6 +40,11 @@ class Downloader {
   Downloaded Download(const std::string& address, DownloadForm form, std::string_view prefix,
                       std::string_view separator);
 
+  // As Download (plain form), the file saved where the by-page-path layout puts it whatever the
+  // job's layout, so that a reference a script builds from the page's address finds it.
+  Downloaded DownloadByPagePath(const std::string& address, std::string_view prefix,
+                                std::string_view separator);
+
   // The bytes a script came with, before the run rewrites its saved file: what a second
   // download of the script gives.
   void KeepOriginal(const std::string& address, std::string bytes);
@@ -55,6 +60,7 @@ class Downloader {
 
   RunContext& run_;
   std::unordered_map<RequestAddress, std::string> originals_;
+  bool byPagePath_ = false;  // DownloadByPagePath is under way
 };
 
 // Enters an address in the run's ledger: saved at `diskPath` under the name `localPath` ("" for

@@ -1,6 +1,7 @@
 #include "pipeline/resource_pipeline.h"
 
 #include "paths/address.h"
+#include "paths/request_address.h"
 #include "pipeline/downloader.h"
 #include "pipeline/look_ahead.h"
 #include "rewrite/localize.h"
@@ -118,6 +119,25 @@ void DownloadAll(Downloader& downloader, const ResourceList& addresses) {
     downloader.Download(address, DownloadForm::Plain, "", " ");
 }
 
+// The files the browser loaded that no scan asked for: saved where the by-page-path layout puts
+// them, and rewritten wherever their address is written out in the page or a script.
+void DownloadBrowserFiles(RunContext& run, Downloader& downloader) {
+  ResourceList wanted;
+  for (const std::string& address : run.state.browserAddresses) {
+    if (!HasWebScheme(address) || run.state.ledger.Find(RequestAddressOf(address))) continue;
+    if (RequestAddressOf(address) == RequestAddressOf(run.job.pageAddress)) continue;
+    wanted.push_back(address);
+  }
+  if (wanted.empty()) return;
+  run.status.AppendLine("开始下载浏览器加载的文件...");
+  downloader.Prefetch(wanted);
+  for (const std::string& address : wanted) {
+    if (!downloader.DownloadByPagePath(address, "", " ").ok) continue;
+    run.state.pageRawRefs.push_back(address);
+    run.state.scriptRawRefs.push_back(address);
+  }
+}
+
 }  // namespace
 
 void RunResourcePipeline(RunContext& run) {
@@ -182,6 +202,8 @@ void RunResourcePipeline(RunContext& run) {
     downloader.Prefetch(imagesPerStylesheet[k]);
   }
   for (const ResourceList& images : imagesPerStylesheet) DownloadAll(downloader, images);
+
+  DownloadBrowserFiles(run, downloader);
 
   LocalizePage(run);
   LocalizeStylesheets(run, lists.stylesheetList);

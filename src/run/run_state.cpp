@@ -14,6 +14,7 @@ void RunState::Reset(Stepping mode) {
   importAddresses.clear();
   scriptFiles.clear();
   baseAddress.clear();
+  browserAddresses.clear();
   ledger.Clear();
   filesWritten = 0;
   bytesWritten = 0;
