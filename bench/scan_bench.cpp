@@ -49,11 +49,10 @@ void TimeStylesheet(const std::string& path, int rounds, const GrabJob& job) {
   for (int round = 0; round < rounds; ++round) {
     RunState state;
     ScanContext scan{job, state};
-    ResourceList importList, imageList;
     const Clock::time_point start = Clock::now();
-    ScanStylesheetImports(text, address, importList, scan);
+    const ResourceList importList = AddressesToFetch(ScanStylesheetImports(text, address, scan));
     const Clock::time_point middle = Clock::now();
-    ScanStylesheetImages(text, address, imageList, scan);
+    const ResourceList imageList = AddressesToFetch(ScanStylesheetImages(text, address, scan));
     const Clock::time_point end = Clock::now();
     imports.push_back(Milliseconds(middle - start));
     images.push_back(Milliseconds(end - middle));
@@ -88,11 +87,10 @@ void MeasureSeenMatches(const std::string& path, const GrabJob& job) {
   ResourceList found;
   const Clock::time_point start = Clock::now();
   const std::string page = TakeBlocks(AsText(*bytes), "<!--", "-->", state.stepping).rest;
-  ScanStylesheets(page, found, scan);
-  ScanScripts(page, found, scan);
-  ScanImages(page, found, scan);
-  ScanPageBackgrounds(page, found, scan);
-  ScanFlashMovies(page, found, scan);
+  for (auto scanner :
+       {ScanStylesheets, ScanScripts, ScanImages, ScanPageBackgrounds, ScanFlashMovies})
+    for (std::string& address : AddressesToFetch(scanner(page, scan)))
+      found.push_back(std::move(address));
   const double ms = Milliseconds(Clock::now() - start);
   const SeenMatches& seen = state.seenMatches;
   std::printf(
@@ -142,6 +140,13 @@ int main(int argc, char** argv) {
     RunState state;
     ScanContext scan{job, state};
     ResourceList stylesheets, scripts, images, backgrounds, movies;
+    FoundReferences pageReferences;
+    // A scan's references: the new ones kept for the page's entries, their addresses returned.
+    auto take = [&](FoundReferences found) {
+      for (const FoundReference& reference : found)
+        if (!reference.seenBefore) pageReferences.push_back(reference);
+      return AddressesToFetch(found);
+    };
     std::string page;
     std::vector<Replacement> entries;
     std::string rewritten;
@@ -159,31 +164,32 @@ int main(int argc, char** argv) {
     });
     time(kBase, [&] { return ScanBaseAddress(page, state.stepping).size(); });
     time(kLinks, [&] {
-      ScanStylesheets(page, stylesheets, scan);
+      stylesheets = take(ScanStylesheets(page, scan));
       return stylesheets.size();
     });
     time(kScripts, [&] {
-      ScanScripts(page, scripts, scan);
+      scripts = take(ScanScripts(page, scan));
       return scripts.size();
     });
     time(kImages, [&] {
-      ScanImages(page, images, scan);
+      images = take(ScanImages(page, scan));
       return images.size();
     });
     time(kBackgrounds, [&] {
-      ScanPageBackgrounds(page, backgrounds, scan);
+      backgrounds = take(ScanPageBackgrounds(page, scan));
       return backgrounds.size();
     });
     time(kFlash, [&] {
-      ScanFlashMovies(page, movies, scan);
+      movies = take(ScanFlashMovies(page, scan));
       return movies.size();
     });
     time(kEntries, [&] {
-      // As the page rewriting makes them: resolved against the page, then the local path.
-      const AddressContext addresses{job.pageDirectoryAddress, state.baseAddress, state.stepping};
-      for (const std::string& raw : state.pageRawRefs) {
-        const std::string address = ResolveAddress(raw, "", addresses);
-        entries.push_back({raw, ToForwardSlashes(LocalPath(address, job, state), state.stepping)});
+      // Each reference with its local path (no file is saved here, so none is in the ledger).
+      for (const FoundReference& reference : pageReferences) {
+        if (reference.written.empty()) continue;
+        entries.push_back(
+            {reference.written,
+             ToForwardSlashes(LocalPath(reference.address, job, state), state.stepping)});
       }
       return entries.size();
     });

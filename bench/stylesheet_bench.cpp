@@ -53,7 +53,7 @@ void BenchStylesheet(const std::string& path, const std::string& css, int rounds
   for (int round = 0; round < rounds; ++round) {
     RunState state;
     ScanContext scan{job, state};
-    ResourceList imports, images;
+    FoundReferences imports, images;
     std::vector<Replacement> entries;
     std::string rewritten;
     auto time = [&](int step, const std::function<size_t()>& work) {
@@ -64,24 +64,25 @@ void BenchStylesheet(const std::string& path, const std::string& css, int rounds
     };
     const Clock::time_point start = Clock::now();
     time(kImports, [&] {
-      ScanStylesheetImports(css, address, imports, scan);
+      imports = NewReferences(ScanStylesheetImports(css, address, scan));
       return imports.size();
     });
     time(kImages, [&] {
-      ScanStylesheetImages(css, address, images, scan);
+      images = NewReferences(ScanStylesheetImages(css, address, scan));
       return images.size();
     });
     time(kEntries, [&] {
       // As the stylesheet rewriting makes them, for a stylesheet saved in a sub-folder.
-      auto add = [&](const ResourceList& raws, const ResourceList& addresses) {
-        for (size_t k = 0; k < raws.size() && k < addresses.size(); ++k) {
-          if (raws[k].find('*') != std::string::npos) continue;
-          entries.push_back({raws[k], "../" + ToForwardSlashes(LocalPath(addresses[k], job, state),
-                                                               state.stepping)});
+      auto add = [&](const FoundReferences& references) {
+        for (const FoundReference& reference : references) {
+          if (reference.written.find('*') != std::string::npos) continue;
+          entries.push_back(
+              {reference.written,
+               "../" + ToForwardSlashes(LocalPath(reference.address, job, state), state.stepping)});
         }
       };
-      add(state.stylesheetImageRawRefs, state.stylesheetImageAddresses);
-      add(state.importRawRefs, state.importAddresses);
+      add(images);
+      add(imports);
       return entries.size();
     });
     time(kReplace, [&] {

@@ -43,32 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(WithoutTagSpaces(shaped) == WithoutTagSpaces(text), "tags keep their bytes");
     fuzz::Require(TagsAsScanned(shaped, "", mode) == shaped, "a reshaped text keeps its shape");
 
-    ResourceList stylesheets, scripts, images, backgrounds, movies, others, scriptImages, imports,
-        stylesheetImages;
-    ScanStylesheets(text, stylesheets, scan);
-    ScanScripts(text, scripts, scan);
-    ScanImages(text, images, scan);
-    ScanPageBackgrounds(text, backgrounds, scan);
-    ScanFlashMovies(text, movies, scan);
-    ScanOtherResources(text, others, scan);
-    ScanScriptImages(text, scriptImages, scan);
-    ScanStylesheetImports(text, "http://h.com/css/a.css", imports, scan);
-    ScanStylesheetImages(text, "http://h.com/css/a.css", stylesheetImages, scan);
-
-    // Every reference is recorded as written and as an address, pair by pair.
-    // A Flash movie named by value= alone has no raw reference.
-    const size_t named =
-        stylesheets.size() + scripts.size() + images.size() + backgrounds.size() + others.size();
-    fuzz::Require(
-        state.pageRawRefs.size() >= named && state.pageRawRefs.size() <= named + movies.size(),
-        "page references");
-    fuzz::Require(state.importRawRefs.size() == state.importAddresses.size() &&
-                      state.importAddresses.size() == imports.size(),
-                  "import pairs");
-    fuzz::Require(state.stylesheetImageRawRefs.size() == state.stylesheetImageAddresses.size() &&
-                      state.stylesheetImageAddresses.size() == stylesheetImages.size(),
-                  "stylesheet image pairs");
-    fuzz::Require(state.scriptRawRefs.size() == scriptImages.size(), "script images");
+    // Every reference is fetchable as written and has an address. Only a Flash movie named by
+    // value= has nothing written (the page keeps that text), and it is never one seen before.
+    auto check = [](const FoundReferences& found, bool movies) {
+      for (const FoundReference& reference : found) {
+        fuzz::Require(!reference.address.empty(), "an address");
+        if (movies && reference.written.empty()) {
+          fuzz::Require(!reference.seenBefore, "a value= movie is new");
+          continue;
+        }
+        fuzz::Require(IsFetchableReference(reference.written), "fetchable as written");
+      }
+    };
+    for (auto scanner : {ScanStylesheets, ScanScripts, ScanImages, ScanPageBackgrounds,
+                         ScanOtherResources, ScanScriptImages})
+      check(scanner(text, scan), false);
+    check(ScanFlashMovies(text, scan), true);
+    check(ScanStylesheetImports(text, "http://h.com/css/a.css", scan), false);
+    check(ScanStylesheetImages(text, "http://h.com/css/a.css", scan), false);
   }
   return 0;
 }

@@ -16,14 +16,9 @@ bool GrabSession::Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver,
   } catch (...) {
     status_.AppendLine("运行出错！");
   }
-  if (job.stopRequested.load()) status_.AppendLine(kRunStoppedLine);
+  if (job.stop.Requested()) status_.AppendLine(kRunStoppedLine);
   status_.AppendLine("运行完成！\r\n\r\n");
   return false;
-}
-
-void StopRun(GrabJob& job, Fetcher& fetcher) {
-  job.stopRequested.store(true);
-  fetcher.Cancel();
 }
 
 }  // namespace zandrel

@@ -1,5 +1,5 @@
-// What a front end holds to run grabs: the run state and the two logs of its runs, and the one
-// call that runs a grab and never throws. Front ends see a run through this class alone.
+// What the runner holds to run grabs: the run state and the two logs of its runs, and the one
+// call that runs a grab and never throws.
 #pragma once
 
 #include <string>
@@ -36,10 +36,5 @@ class GrabSession {
   StatusLog status_;
   MappingLog mapping_;
 };
-
-// Stops the run of this job and fetcher (any thread): transfers end at once, nothing more is
-// downloaded, what was saved is rewritten, and the run ends with "运行已停止！" before
-// "运行完成！".
-void StopRun(GrabJob& job, Fetcher& fetcher);
 
 }  // namespace zandrel

@@ -1,9 +1,6 @@
 #include "app/job_operations.h"
 
-#include <filesystem>
-
 #include "paths/address_parts.h"
-#include "run/file_io.h"
 #include "text/text.h"
 
 namespace zandrel {
@@ -51,12 +48,6 @@ std::string PageDirectoryOf(std::string_view address) {
 void UpdateSaveFolder(GrabJob& job) {
   const long slash = FindLastText(job.pageSavePath, "/", true, Stepping::Byte);
   job.saveFolder = TextLeft(job.pageSavePath, slash);
-  if (job.layout != SaveLayout::ByFileType) return;
-  MakeFolders(job.saveFolder);
-  for (const char* folder : {"css/", "images/", "js/", "swf/", "other/"}) {
-    std::error_code ignored;  // an existing folder, or one that cannot be made, is passed over
-    std::filesystem::create_directory(job.saveFolder + folder, ignored);
-  }
 }
 
 bool StartGrab(GrabJob& job) {

@@ -10,13 +10,17 @@ namespace zandrel {
 
 inline constexpr const char* kEmptyAddressMessage = "请输入欲下载的网页地址！";
 
+// The folders beside the page that hold its files in the by-type layout.
+inline constexpr const char* kTypeFolders[] = {"css/", "images/", "js/", "swf/", "other/"};
+
 // Without ASCII spaces and full-width spaces at both ends.
 std::string TrimSpaces(std::string_view text);
 
 // The folder address of a page, ending in "/".
 std::string PageDirectoryOf(std::string_view pageAddress);
 
-// SaveFolder from the page save path; in the by-type layout also creates the five type folders.
+// SaveFolder from the page save path. It makes no folder: the run makes the page's folder when
+// it writes the page, and each other folder when it writes a file into it.
 void UpdateSaveFolder(GrabJob& job);
 
 // The address check and preparation of a run: trims the address and reads a "\" before its query

@@ -27,9 +27,8 @@ std::optional<RenderResult> RenderBeforePage(RunContext& run, const RenderPlan& 
   run.status.AppendLine("开始用浏览器加载网页...");
   RenderRequest request = plan.request;
   request.pageAddress = run.job.pageAddress;
-  StopRequest unused;
-  RenderResult result = plan.renderer->Render(request, plan.stop ? *plan.stop : unused);
-  const bool stopped = run.job.stopRequested.load() || (plan.stop && plan.stop->Requested());
+  RenderResult result = plan.renderer->Render(request, run.job.stop);
+  const bool stopped = run.job.stop.Requested();
   if (result.ok && !stopped) {
     run.status.AppendLine("浏览器加载完成：请求 " + std::to_string(result.addresses.size()) +
                           " 个地址，用时 " + SecondsText(result.seconds) + " 秒");

@@ -1,10 +1,13 @@
 // The command line of zandrel-cli.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/page_renderer.h"
+#include "run/fetch_settings.h"
 #include "run/grab_job.h"
 #include "run/run_limits.h"
 
@@ -12,16 +15,22 @@ namespace zandrel {
 
 struct CliOptions {
   std::string address;
-  std::string output = "./index.html";
+  // The page save path, or with a list the folder the pages' folders go into; "" = not given.
+  std::string output;
+  // The list of page addresses ("-" = standard input); "" = one page, `address`.
+  std::string inputFile;
   SaveLayout layout = SaveLayout::ByFileType;
   bool writeMappingLog = false;
   std::string mappingLogDir;  // "" = the folder of the saved page
   std::string sourceFile;
-  std::string cookieFile;
-  int jobs = 8;
   bool quiet = false;
   std::uint64_t maxFiles = kDefaultMaxFiles;
   std::uint64_t maxBytes = kDefaultMaxBytes;
+  // The user agent, headers, timeout, tries, proxies, downloads at once and cookie file.
+  FetchSettings fetch;
+  // --render[=snapshot]: the page loaded in the browser first; and how long it may take.
+  RenderMode render = RenderMode::Off;
+  std::chrono::seconds renderTimeout{20};
   bool help = false;
   bool version = false;
 };
@@ -33,7 +42,8 @@ inline constexpr int kExitUsage = 2;        // a usage error
 inline constexpr int kExitFilesFailed = 3;  // the page saved, some of its files failed
 inline constexpr int kExitStopped = 130;    // stopped by SIGINT or SIGTERM
 
-// Parses argv[1..]; on a usage error returns false and sets `error`.
+// Parses argv[1..]; on a usage error returns false and sets `error` (one line, no line end).
+// A long option takes its value as the next argument or after "=" ("--output=x").
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
 
 // The page save path for --output: a path ending in "/" or naming an existing folder means the

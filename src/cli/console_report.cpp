@@ -30,6 +30,28 @@ std::string SummaryLine(size_t saved, size_t failed, double seconds) {
          " 个，用时 " + time + " 秒";
 }
 
+std::string PageSummaryLine(std::string_view address, size_t saved, size_t failed, double seconds) {
+  // A control character of the address is shown as "%XX", so that it cannot break the line.
+  std::string shown;
+  for (const char c : address) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return "网页 " + shown + "：" + SummaryLine(saved, failed, seconds);
+}
+
+std::string TotalLine(size_t pages, size_t failedPages, size_t saved, size_t failed,
+                      double seconds) {
+  return "合计 " + std::to_string(pages) + " 个网页（未能保存 " + std::to_string(failedPages) +
+         " 个）：" + SummaryLine(saved, failed, seconds);
+}
+
 void ConsoleReport::Status(std::string_view piece, size_t saved, size_t failed) {
   if (!quiet_) {
     // The status lines may share the terminal with the count: they go above it.
@@ -48,8 +70,12 @@ void ConsoleReport::Status(std::string_view piece, size_t saved, size_t failed) 
 }
 
 void ConsoleReport::Finish(size_t saved, size_t failed, double seconds) {
+  FinishWith(SummaryLine(saved, failed, seconds));
+}
+
+void ConsoleReport::FinishWith(std::string_view line) {
   ClearProgress();
-  Write(err_, SummaryLine(saved, failed, seconds) + "\n");
+  Write(err_, std::string(line) + "\n");
 }
 
 void ConsoleReport::ClearProgress() {

@@ -12,6 +12,11 @@ namespace zandrel {
 
 // "保存 N 个文件，失败 M 个，用时 T 秒", T with one decimal.
 std::string SummaryLine(size_t saved, size_t failed, double seconds);
+// The line of one page of a list: "网页 ADDRESS：" + SummaryLine.
+std::string PageSummaryLine(std::string_view address, size_t saved, size_t failed, double seconds);
+// The last line of a list: "合计 P 个网页（未能保存 F 个）：" + SummaryLine of all its files.
+std::string TotalLine(size_t pages, size_t failedPages, size_t saved, size_t failed,
+                      double seconds);
 
 class ConsoleReport {
  public:
@@ -23,6 +28,8 @@ class ConsoleReport {
   void Status(std::string_view piece, size_t saved, size_t failed);
   // Clears the progress count and prints the summary line.
   void Finish(size_t saved, size_t failed, double seconds);
+  // Clears the progress count and prints the line (a summary of a list's page, its total).
+  void FinishWith(std::string_view line);
 
  private:
   void ClearProgress();

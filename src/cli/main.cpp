@@ -1,5 +1,5 @@
-// zandrel-cli: one grab run from the command line, status lines on standard output, the summary
-// on standard error, and an exit status that tells how the run went.
+// zandrel-cli: grab runs from the command line, one page or a list of pages, status lines on
+// standard output, summaries on standard error, and an exit status that tells how the runs went.
 #include <unistd.h>
 
 #include <chrono>
@@ -7,31 +7,167 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "app/grab_session.h"
+#include "app/companion_renderer.h"
+#include "app/copy_folder_names.h"
+#include "app/grab_runner.h"
+#include "app/program_folder.h"
 #include "app/version.h"
+#include "cli/address_list.h"
 #include "cli/cli_options.h"
 #include "cli/console_report.h"
 #include "cli/stop_signals.h"
-#include "encoding/convert.h"
-#include "net/curl_fetcher.h"
-#include "net/parallel_fetcher.h"
+#include "net/make_fetcher.h"
 #include "run/file_io.h"
 
 namespace {
 
+using namespace zandrel;
+
+// The HTTP client of a run, as the settings ask for it.
+std::unique_ptr<Fetcher> MakeCliFetcher(const FetchSettings& settings, StopRequest& stop) {
+  return MakeFetcher(settings, stop);
+}
+
+int UsageError(const std::string& message) {
+  std::cerr << "zandrel-cli: " << message << "（用法见 zandrel-cli --help）\n";
+  return kExitUsage;
+}
+
+// What the options say of every run; the address and the page save path are each run's own.
+RunSettings SettingsFrom(const CliOptions& options) {
+  RunSettings settings;
+  settings.layout = options.layout;
+  settings.writeMappingLog = options.writeMappingLog;
+  settings.mappingLogFolder = options.mappingLogDir;
+  settings.maxFiles = options.maxFiles;
+  settings.maxBytes = options.maxBytes;
+  settings.fetch = options.fetch;
+  settings.render = options.render;
+  settings.renderTimeout = options.renderTimeout;
+  return settings;
+}
+
+int ExitStatusOf(const RunOutcome& outcome) {
+  if (!outcome.pageSaved) return kExitPageFailed;
+  return outcome.files.failed == 0 ? kExitSaved : kExitFilesFailed;
+}
+
+// The worse of two exit statuses of pages: 1 over 3 over 0.
+int Worse(int a, int b) {
+  auto rank = [](int status) {
+    return status == kExitPageFailed ? 2 : status == kExitFilesFailed ? 1 : 0;
+  };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+// Ends the signal watcher before the runner it stops goes, however the function is left.
+struct WatchEnds {
+  StopSignals& signals;
+  ~WatchEnds() { signals.Finish(); }
+};
+
+RunSink SinkFor(ConsoleReport& report) {
+  RunSink sink;
+  sink.status = [&report](std::string_view piece, const RunTally& tally) {
+    report.Status(piece, tally.saved, tally.failed);
+  };
+  return sink;
+}
+
+int RunOnePage(const CliOptions& options, StopSignals& signals, ConsoleReport& report) {
+  RunSettings settings = SettingsFrom(options);
+  settings.address = options.address;
+  // Without -o the copy goes into a folder named after the page's host.
+  settings.pageSavePath = options.output.empty() ? HostFolderName(options.address) + "/index.html"
+                                                 : PagePathFor(options.output);
+  settings.sourceFile = options.sourceFile;
+  // The browser outlives the runner that uses it.
+  CompanionRenderer browser(FindCompanion(ExecutableFolder()));
+  GrabRunner runner(MakeCliFetcher, SinkFor(report));
+  runner.SetRenderer(&browser);
+  switch (runner.Prepare(settings)) {
+    case Preparation::Ready:
+      break;
+    case Preparation::EmptyAddress:
+      std::cerr << kEmptyAddressMessage << "\n";
+      return kExitUsage;
+    case Preparation::UnreadableSource:
+      return UsageError("无法读取源码文件 " + options.sourceFile);
+  }
+  // A signal that came before this is taken at once, so the run stops at once too.
+  WatchEnds watchEnds{signals};
+  signals.Watch([&runner] { runner.Stop(); });
+  const RunOutcome outcome = runner.Run();
+  signals.Finish();
+  report.Finish(outcome.files.saved, outcome.files.failed, outcome.took.count());
+  if (signals.Signalled()) return kExitStopped;
+  return ExitStatusOf(outcome);
+}
+
+int RunList(const CliOptions& options, StopSignals& signals, ConsoleReport& report) {
+  const std::optional<std::string> list = ReadList(options.inputFile);
+  if (!list) return UsageError("无法读取网页地址列表 " + options.inputFile);
+  const std::vector<std::string> addresses = AddressesInList(*list);
+  if (addresses.empty()) return UsageError("网页地址列表 " + options.inputFile + " 中没有网页地址");
+
+  std::string folder = options.output;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  RunSettings settings = SettingsFrom(options);
+  // The browser outlives the runner that uses it.
+  CompanionRenderer browser(FindCompanion(ExecutableFolder()));
+  GrabRunner runner(MakeCliFetcher, SinkFor(report));
+  runner.SetRenderer(&browser);
+  WatchEnds watchEnds{signals};
+  signals.Watch([&runner] { runner.Stop(); });
+
+  const auto started = std::chrono::steady_clock::now();
+  int worst = kExitSaved;
+  size_t pages = 0;
+  size_t failedPages = 0;
+  RunTally total;
+  std::set<std::string> used;  // two lines naming one page still get a folder each
+  for (const std::string& address : addresses) {
+    if (signals.Signalled()) break;
+    ++pages;
+    std::string name = PageFolderName(address);
+    for (int n = 2; !used.insert(name).second; ++n)
+      name = PageFolderName(address) + "-" + std::to_string(n);
+    settings.address = address;
+    settings.pageSavePath = folder + name + "/index.html";
+    if (runner.Prepare(settings) != Preparation::Ready) {
+      ++failedPages;
+      ++total.failed;
+      worst = Worse(worst, kExitPageFailed);
+      report.FinishWith(PageSummaryLine(address, 0, 1, 0) + "（" + kEmptyAddressMessage + "）");
+      continue;
+    }
+    if (signals.Signalled()) runner.Stop();  // came while the run was prepared
+    const RunOutcome outcome = runner.Run();
+    report.FinishWith(
+        PageSummaryLine(address, outcome.files.saved, outcome.files.failed, outcome.took.count()));
+    if (!outcome.pageSaved) ++failedPages;
+    total.saved += outcome.files.saved;
+    total.failed += outcome.files.failed;
+    worst = Worse(worst, ExitStatusOf(outcome));
+  }
+  signals.Finish();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  report.FinishWith(TotalLine(pages, failedPages, total.saved, total.failed, took.count()));
+  if (signals.Signalled()) return kExitStopped;
+  return worst;
+}
+
 int RunCli(int argc, char** argv) {
-  using namespace zandrel;
   // Before any thread starts, so that only the watcher takes the signals.
   StopSignals signals;
   CliOptions options;
   std::string error;
-  if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    std::cerr << "zandrel-cli: " << error << "\n\n" << CliUsage();
-    return kExitUsage;
-  }
+  if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
+    return UsageError(error);
   if (options.help) {
     std::cout << CliUsage();
     return 0;
@@ -40,73 +176,12 @@ int RunCli(int argc, char** argv) {
     std::cout << "zandrel-cli " << kVersionTag << "\n";
     return 0;
   }
-
-  GrabJob job;
-  job.pageAddress = options.address;
-  job.pageSavePath = PagePathFor(options.output);
-  job.layout = options.layout;
-  job.writeMappingLog = options.writeMappingLog;
-  job.maxFiles = options.maxFiles;
-  job.maxBytes = options.maxBytes;
-  if (options.writeMappingLog) {
-    // Beside the saved page unless a folder is given.
-    job.mappingLogFolder = options.mappingLogDir;
-    if (job.mappingLogFolder.empty()) {
-      const size_t slash = job.pageSavePath.rfind('/');
-      if (slash != std::string::npos) job.mappingLogFolder = job.pageSavePath.substr(0, slash + 1);
-    }
-    if (!job.mappingLogFolder.empty() && job.mappingLogFolder.back() != '/')
-      job.mappingLogFolder += '/';
-  }
-  // The page's folder is made before the type folders go into it.
-  const size_t slash = job.pageSavePath.rfind('/');
-  if (slash != std::string::npos) MakeFolders(job.pageSavePath.substr(0, slash + 1));
-  if (!StartGrab(job)) {
-    std::cerr << kEmptyAddressMessage << "\n";
-    return kExitUsage;
-  }
-
-  CapturedPage handOver;
-  if (!options.sourceFile.empty()) {
-    auto source = ReadWholeFile(options.sourceFile);
-    if (!source) {
-      std::cerr << "zandrel-cli: 无法读取源码文件 " << options.sourceFile << "\n";
-      return kExitUsage;
-    }
-    handOver.sourceIsPageBytes = !IsValidUtf8(*source);
-    handOver.capturedSource = std::move(*source);
-    handOver.useCapturedSource = true;
-  }
-
-  if (!options.cookieFile.empty() && !ReadWholeFile(options.cookieFile)) {
-    std::cerr << "zandrel-cli: 无法读取 Cookie 文件 " << options.cookieFile << "\n";
-    return kExitUsage;
-  }
-  CurlFetcherOptions fetchOptions;
-  fetchOptions.cookieFile = options.cookieFile;
-  std::unique_ptr<Fetcher> fetcher;
-  if (options.jobs <= 1)
-    fetcher = std::make_unique<CurlFetcher>(fetchOptions);
-  else
-    fetcher = std::make_unique<ParallelFetcher>(fetchOptions, options.jobs);
+  if (!options.fetch.cookieFile.empty() && !ReadWholeFile(options.fetch.cookieFile))
+    return UsageError("无法读取 Cookie 文件 " + options.fetch.cookieFile);
 
   ConsoleReport report(stdout, stderr, options.quiet, ::isatty(STDERR_FILENO) == 1);
-  // The run calls the sink on this thread, so the tally it reads is the one after the piece.
-  const GrabSession* tally = nullptr;
-  GrabSession session([&](std::string_view piece) {
-    report.Status(piece, tally->FilesSaved(), tally->FilesFailed());
-  });
-  tally = &session;
-  // A signal that came before this is taken at once, so that run stops at once too.
-  signals.Watch([&job, &fetcher] { StopRun(job, *fetcher); });
-  const auto started = std::chrono::steady_clock::now();
-  const bool pageSaved = session.Run(job, *fetcher, handOver);
-  signals.Finish();  // before the fetcher goes
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  report.Finish(session.FilesSaved(), session.FilesFailed(), took.count());
-  if (signals.Signalled()) return kExitStopped;
-  if (!pageSaved) return kExitPageFailed;
-  return session.FilesFailed() == 0 ? kExitSaved : kExitFilesFailed;
+  if (!options.inputFile.empty()) return RunList(options, signals, report);
+  return RunOnePage(options, signals, report);
 }
 
 }  // namespace
@@ -120,5 +195,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::fprintf(stderr, "zandrel-cli: 运行出错！\n");
   }
-  return zandrel::kExitPageFailed;
+  return kExitPageFailed;
 }

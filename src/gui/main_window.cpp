@@ -30,9 +30,11 @@
 #include "browser/copy_check_report.h"
 #include "gui/guarded_slot.h"
 #include "gui/login_window.h"
+#include "gui/system_proxy.h"
 #include "gui/update_check.h"
 #include "gui/window_frame.h"
 #include "gui/window_texts.h"
+#include "net/make_fetcher.h"
 #include "run/file_io.h"
 
 // The help page is a resource of the static library; initialising it by name keeps it linked in.
@@ -87,7 +89,17 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     : QWidget(parent),
       options_(std::move(options)),
       bridge_(this, [this](std::string_view piece) { ShowStatus(piece); }),
-      session_([this](std::string_view piece) { bridge_.Deliver(piece); }) {
+      runner_(
+          // Made when a run starts, on the interface thread: it takes the cookies of that moment.
+          [this](const FetchSettings& settings, StopRequest& stop) {
+            return MakeFetcher(settings, stop, cookies_.ForHttpClient());
+          },
+          RunSink{[this](std::string_view piece, const RunTally&) { bridge_.Deliver(piece); },
+                  [this](const RunOutcome& outcome) {
+                    QMetaObject::invokeMethod(
+                        this, Guarded([this, saved = outcome.pageSaved] { OnRunEnded(saved); }),
+                        Qt::QueuedConnection);
+                  }}) {
   ::InitHelpResource();
   setWindowTitle(Text(kMainCaptionStart) + Text(kVersionDate) + Text(kMainCaptionEnd));
   setFixedSize(ClientSizeFor(kMainWindowOuterSize));
@@ -139,6 +151,7 @@ void MainWindow::RestoreSettings() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  runner_.Stop();
   Remember(kGeometryKey, saveGeometry());
   QWidget::closeEvent(event);
 }
@@ -176,8 +189,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 MainWindow::~MainWindow() {
   bridge_.Close();
-  if (fetcher_) StopRun(job_, *fetcher_);
-  if (worker_.joinable()) worker_.join();
+  runner_.Stop();
+  runner_.Wait();
   // The login window's pages must go before the profile they use, and the panel before the
   // copy check whose page it shows.
   for (LoginWindow* login : findChildren<LoginWindow*>()) delete login;
@@ -251,7 +264,7 @@ void MainWindow::CreateControls() {
   mappingLogCheck_->setGeometry(6, 141, 226, 24);
   // Read by the run after its downloads, so a change during a run counts for that run.
   connect(mappingLogCheck_, &QCheckBox::toggled, this,
-          [this](bool checked) { job_.writeMappingLog.store(checked); });
+          [this](bool checked) { runner_.SetWriteMappingLog(checked); });
 
   loginButton_ = new QPushButton(Text(kLoginButton), this);
   loginButton_->setObjectName(QStringLiteral("按钮1"));
@@ -294,12 +307,6 @@ void MainWindow::OnBrowse() {
   if (chosen.isEmpty()) return;
   savePathBox_->setText(chosen);
   Remember(kSavePathKey, chosen);
-  // The type folders beside the chosen file. A job of its own, so that a run in progress keeps
-  // the save folder it started with; the next start derives it again from the box.
-  GrabJob chosenJob;
-  chosenJob.pageSavePath = Utf8(chosen);
-  chosenJob.layout = layout_;
-  UpdateSaveFolder(chosenJob);
 }
 
 void MainWindow::ShowLayoutNote(const QString& note) {
@@ -327,66 +334,43 @@ void MainWindow::OnByFileType() {
 }
 
 void MainWindow::OnStart() {
-  // Runs share the job and the run state, so one must end before the next begins. The notice
-  // offers to stop the run in progress instead.
-  if (running_) {
+  // Runs share the run state, so one must end before the next begins. The notice offers to stop
+  // the run in progress instead.
+  if (runner_.Running()) {
     const bool stop =
         options_.hooks.showNoticeWithStop(this, Text(kNoticeCaption), Text(kRunInProgressMessage));
     if (stop) StopRunInProgress();
     return;
   }
-  job_.pageAddress = Utf8(addressBox_->text());
-  job_.pageSavePath = Utf8(savePathBox_->text());
-  job_.layout = layout_;
-  job_.mappingLogFolder = Utf8(options_.programFolder);
-  const bool accepted = StartGrab(job_);
-  addressBox_->setText(QString::fromStdString(job_.pageAddress));
-  if (!accepted) {
+  RunSettings settings;
+  settings.address = Utf8(addressBox_->text());
+  settings.pageSavePath = Utf8(savePathBox_->text());
+  settings.layout = layout_;
+  settings.writeMappingLog = mappingLogCheck_->isChecked();
+  settings.mappingLogFolder = Utf8(options_.programFolder);
+  UseSystemProxy(settings.fetch, QString::fromStdString(TrimSpaces(settings.address)));
+  const Preparation prepared = runner_.Prepare(settings);
+  addressBox_->setText(QString::fromStdString(runner_.Job().pageAddress));
+  if (prepared != Preparation::Ready) {
     ShowNotice(Text(kNoticeCaption), Text(kEmptyAddressMessage));
     return;
   }
   Remember(kSavePathKey, savePathBox_->text());
 
-  if (worker_.joinable()) worker_.join();  // the previous run has ended; its thread is done
   // A check of the previous copy still under way says nothing more: its lines would land in the
   // middle of the new run's. Its page stays in the panel.
   if (copyCheck_) disconnect(copyCheck_, nullptr, this, nullptr);
-  job_.stopRequested.store(false);
-  try {
-    fetcher_ = std::make_unique<RunFetcher>(cookies_.ForHttpClient());
-    running_ = true;
-    worker_ = std::thread([this] { Work(); });
-  } catch (const std::exception& error) {
-    running_ = false;
-    session_.AppendStatusLine(std::string("运行出错： ") + error.what());
-  }
+  runner_.Start();  // when it cannot start, a status line says why
 }
 
 void MainWindow::StopRunInProgress() {
   // The run may have ended while the notice was open; then there is nothing to stop.
-  if (running_ && fetcher_) StopRun(job_, *fetcher_);
-}
-
-void MainWindow::Work() {
-  // The session reports what goes wrong in a run as status lines; nothing leaves the thread.
-  bool pageSaved = false;
-  try {
-    pageSaved = session_.Run(job_, *fetcher_, captured_);
-  } catch (...) {
-    LogSlotError();
-  }
-  try {
-    QMetaObject::invokeMethod(this, Guarded([this, pageSaved] { OnRunEnded(pageSaved); }),
-                              Qt::QueuedConnection);
-  } catch (...) {
-    LogSlotError();
-  }
+  if (runner_.Running()) runner_.Stop();
 }
 
 void MainWindow::OnRunEnded(bool pageSaved) {
-  if (worker_.joinable()) worker_.join();
-  running_ = false;
-  if (pageSaved) StartCopyCheck(QString::fromStdString(job_.pageSavePath));
+  runner_.Wait();
+  if (pageSaved) StartCopyCheck(QString::fromStdString(runner_.Job().pageSavePath));
   emit RunFinished(pageSaved);
 }
 
@@ -409,7 +393,7 @@ void MainWindow::OnLogin() { OpenLoginWindow(); }
 
 LoginWindow* MainWindow::OpenLoginWindow() {
   LoginWindow::HandOver handOver;
-  handOver.page = &captured_;
+  handOver.page = &runner_.HandOver();
   handOver.setPageAddress = [this](const QString& address) { addressBox_->setText(address); };
   auto* login =
       new LoginWindow(this, loginProfile_, std::move(handOver), options_.hooks.showNotice);

@@ -1,4 +1,4 @@
-// The program's main window: the settings of a grab, the start of a run on a worker thread, the
+// The program's main window: the settings of a grab, the start of a run on the runner's thread, the
 // run-status box, the browser panel (help, then each saved copy as checked), the login window and
 // the update check at start-up. The layout, the last page save path and the window's place are
 // remembered between starts (QSettings, organisation "Zandrel", application "zandrel").
@@ -8,12 +8,10 @@
 #include <QWidget>
 #include <memory>
 #include <string_view>
-#include <thread>
 
-#include "app/grab_session.h"
+#include "app/grab_runner.h"
 #include "gui/desktop_hooks.h"
 #include "gui/login_cookies.h"
-#include "gui/run_fetcher.h"
 #include "gui/status_bridge.h"
 #include "gui/status_text_filter.h"
 
@@ -57,7 +55,7 @@ class MainWindow : public QWidget {
   // is waited for; nothing is shown any more.
   ~MainWindow() override;
 
-  bool RunInProgress() const { return running_; }
+  bool RunInProgress() const { return runner_.Running(); }
 
   // Opens a new login window, modal for the whole program; it deletes itself when closed.
   LoginWindow* OpenLoginWindow();
@@ -90,7 +88,6 @@ class MainWindow : public QWidget {
   void OnStart();
   void StopRunInProgress();
   void OnLogin();
-  void Work();  // the body of a run's worker thread
   void OnRunEnded(bool pageSaved);
   void StartCopyCheck(const QString& pageFile);
   void OnCopyCheckFinished();
@@ -99,18 +96,12 @@ class MainWindow : public QWidget {
 
   MainWindowOptions options_;
 
-  // The one job of the program and what its runs work with. The interface thread writes the job
-  // only while no run is in progress; the worker reads it.
-  GrabJob job_;
   SaveLayout layout_ = SaveLayout::ByFileType;  // as chosen in the window
   StatusTextFilter statusFilter_;
   StatusBridge bridge_;
-  GrabSession session_;
-  CapturedPage captured_;
   LoginCookies cookies_;
-  std::unique_ptr<RunFetcher> fetcher_;
-  std::thread worker_;
-  bool running_ = false;
+  // The window's runs, one at a time; the interface thread prepares and starts them.
+  GrabRunner runner_;
 
   QWebEngineProfile* loginProfile_ = nullptr;
   UpdateCheck* updateCheck_ = nullptr;

@@ -15,6 +15,8 @@
 
 namespace zandrel {
 
+// `jobs` is read by MakeFetcher and ParallelFetcher (its number of workers); a CurlFetcher makes
+// one transfer at a time whatever it says.
 struct CurlFetcherOptions : FetchSettings {
   // Further cookies, sent with every request where they match (besides those of cookieFile):
   // Netscape lines or "Set-Cookie:" lines, and records.
@@ -26,7 +28,7 @@ struct CurlFetcherOptions : FetchSettings {
   // Connected, the transfer is given up when fewer than lowSpeedLimit bytes/s arrive for
   // `timeout` (also while waiting for the first byte of the answer). libcurl counts whole
   // seconds and averages over the last few, so bytes that came before a stall put the end off
-  // by a second or two.
+  // by a second or two. A timeout of 0 or less gives nothing up.
   long lowSpeedLimit = 1;
   // Largest body accepted, counted while receiving (256 MiB).
   std::uint64_t maxBodyBytes = std::uint64_t{256} * 1024 * 1024;

@@ -104,7 +104,9 @@ CurlTransfer::CurlTransfer(const CurlFetcherOptions& options)
     connectTimeout = std::min<std::chrono::milliseconds>(connectTimeout, options.timeout);
   Set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
   Set(easy, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedLimit);
-  Set(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.timeout.count()));
+  // A timeout of 0 (or less) gives nothing up.
+  const auto lowSpeedTime = std::max<std::chrono::seconds::rep>(options.timeout.count(), 0);
+  Set(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(lowSpeedTime));
   Set(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
   Set(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
   Set(easy, CURLOPT_NOPROGRESS, 0L);

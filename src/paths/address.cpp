@@ -5,6 +5,7 @@
 #include "paths/address.h"
 
 #include "paths/address_parts.h"
+#include "paths/request_address.h"
 #include "text/markup.h"
 
 namespace zandrel {
@@ -39,9 +40,12 @@ std::string AddressHost(std::string_view address, Stepping mode) {
   return AsciiLower(SplitAddress(address).authority);
 }
 
-std::string ResolveAddress(std::string_view reference, std::string_view folder,
+std::string ResolveAddress(std::string_view written, std::string_view folder,
                            const AddressContext& context) {
   const Stepping mode = context.mode;
+  // Read as a browser reads it: a reference broken over lines is one address.
+  const std::string read = ReferenceAsRead(written);
+  const std::string_view reference = read;
   if (ContainsIgnoreCase(reference, kHttp, mode) || ContainsIgnoreCase(reference, kHttps, mode)) {
     return std::string(reference);
   }
@@ -72,11 +76,8 @@ bool HasWebScheme(std::string_view address) {
 }
 
 bool IsFetchableReference(std::string_view reference) {
-  size_t start = 0;
-  while (start < reference.size() && IsTagSpace(static_cast<unsigned char>(reference[start]))) {
-    ++start;
-  }
-  const std::string_view value = reference.substr(start);
+  const std::string read = ReferenceAsRead(reference);
+  const std::string_view value = read;
   if (value.empty() || value.front() == '#') return false;
 
   // A scheme is the run of letters, digits, "+", "-" and "." before the first ":"; a "/", "?" or

@@ -15,9 +15,10 @@ struct AddressContext {
   Stepping mode = Stepping::Byte;
 };
 
-// The absolute address of a reference as written. `folder` is "" for references of the page and
-// of scripts, the stylesheet's folder address for references of a stylesheet.
-std::string ResolveAddress(std::string_view reference, std::string_view folder,
+// The absolute address of a reference as written, read as a browser reads it first (its tabs and
+// line breaks dropped, its ends trimmed: ReferenceAsRead). `folder` is "" for references of the
+// page and of scripts, the stylesheet's folder address for references of a stylesheet.
+std::string ResolveAddress(std::string_view written, std::string_view folder,
                            const AddressContext& context);
 
 // The host of an address in lower case, with its ":port" kept; "" for an address without a
@@ -27,7 +28,8 @@ std::string AddressHost(std::string_view address, Stepping mode);
 // True for an address with the scheme http:// or https:// (any letter case) at its start.
 bool HasWebScheme(std::string_view address);
 
-// Empty values, "#..." and other schemes (data:, javascript:, mailto:, ...) are not references.
+// Empty values, "#..." and other schemes (data:, javascript:, mailto:, ...) are not references;
+// the value is read as ResolveAddress reads it.
 bool IsFetchableReference(std::string_view reference);
 
 }  // namespace zandrel

@@ -36,9 +36,22 @@ void MakeHoldingFolder(const GrabJob& job, const RunState& state, std::string_vi
   std::filesystem::create_directory(DiskPath(job, state, localPath.substr(0, slash)), ignored);
 }
 
-std::string ForDisplay(const RunState& state, std::string_view text) {
-  if (state.stepping == Stepping::Gbk) return GbkToUtf8Lenient(text);
-  return std::string(text);
+std::string ForDisplay(const RunState& state, std::string_view address) {
+  const std::string text =
+      state.stepping == Stepping::Gbk ? GbkToUtf8Lenient(address) : std::string(address);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      shown += '%';
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0xF];
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
 }
 
 }  // namespace zandrel

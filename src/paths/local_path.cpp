@@ -1,10 +1,11 @@
 // Local paths of downloaded files in the by-file-type and by-page-path layouts.
 //
 // Every path is built from at most two names, a folder and a file name, each passed through
-// SafePathComponent, so the saved file and the reference rewritten for it are the same text and
-// no address leads outside SaveFolder. Where the file name has no "." its extension is taken from
-// the last "." elsewhere in the address and may hold "/" (".com/about" for http://x.com/about);
-// those "/" become "_", so such a file lands in its layout folder as ".com_about".
+// SafePathComponent and FitNameToDisk, so the saved file and the reference rewritten for it are the
+// same text, no address leads outside SaveFolder, and every name fits the disk. Where the file name
+// has no "." its extension is taken from the last "." elsewhere in the address and may hold "/"
+// (".com/about" for http://x.com/about); those "/" become "_", so such a file lands in its layout
+// folder as ".com_about".
 #include "paths/local_path.h"
 
 #include "paths/address.h"
@@ -63,19 +64,24 @@ std::string_view WithoutQueryAndFragment(std::string_view address) {
   return address.substr(0, parts.pathStart + parts.path.size());
 }
 
+// One name of a local path: safe, and no longer than the disk takes.
+std::string DiskName(std::string_view name, Stepping mode) {
+  return FitNameToDisk(SafePathComponent(name, mode), mode);
+}
+
 // The name an address's file would take from the address alone.
 std::string NameFromAddress(std::string_view address, SaveLayout layout, Stepping mode) {
   const FileNameParts parts = SplitFileName(address, mode);
 
   if (layout == SaveLayout::ByFileType) {
     const std::string kind = ClassifyResource(parts.extension);
-    return ResourceKindFolder(kind) + "/" + SafePathComponent(parts.stem + parts.extension, mode);
+    return ResourceKindFolder(kind) + "/" + DiskName(parts.stem + parts.extension, mode);
   }
 
-  const std::string file = SafePathComponent(parts.stem + parts.extension, mode);
+  const std::string file = DiskName(parts.stem + parts.extension, mode);
   const std::string folder = HoldingFolder(address, mode);
   if (folder.empty()) return file;
-  return SafePathComponent(folder, mode) + "/" + file;
+  return DiskName(folder, mode) + "/" + file;
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ std::string ToForwardSlashes(std::string_view path, Stepping mode);
 // SaveFolder + the local path, as the file system takes it (UTF-8 also in a GBK run).
 std::string DiskPath(const GrabJob& job, const RunState& state, std::string_view localPath);
 
-// A text that leaves a GBK run for the user (status lines, mapping log): converted to UTF-8.
-std::string ForDisplay(const RunState& state, std::string_view text);
+// An address as the user sees it (status lines, mapping log): converted to UTF-8 in a GBK run, and
+// with each control character percent-encoded ("%0D%0A"), so an address is always one line.
+std::string ForDisplay(const RunState& state, std::string_view address);
 
 }  // namespace zandrel

@@ -34,10 +34,6 @@ bool Downloader::Reuse(const RequestAddress& key, std::string& bytes,
     failure = entry->error;
     return true;
   }
-  if (const auto original = originals_.find(key); original != originals_.end()) {
-    bytes = original->second;
-    return true;
-  }
   if (FileFingerprint::Of(entry->diskPath) != entry->fingerprint) return false;  // written over
   auto saved = ReadWholeFile(entry->diskPath);
   if (!saved || saved->size() != entry->fingerprint.size) return false;
@@ -89,7 +85,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     run_.state.ledger.MarkFailed(key, FetchError{FetchError::Kind::Cancelled, 0, {}});
     return result;
   };
-  if (run_.job.stopRequested.load()) return skipped();
+  if (run_.job.stop.Requested()) return skipped();
 
   std::string body;
   std::optional<FetchError> failure;
@@ -99,8 +95,8 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
                         : LocalPath(address, run_.job, run_.state);
     result.diskPath = DiskPath(run_.job, run_.state, local);
     if (Reuse(key, body, failure)) {
-      // The address's file is already saved (and may have been rewritten since, as a script's
-      // is): it is written only where it is not (the page itself, named by one of its files).
+      // The address's file is already saved: it is written only where it is not (the page
+      // itself, named by one of its files).
       const DownloadLedger::Entry& entry = *run_.state.ledger.Find(key);
       if (!failure && result.diskPath != entry.diskPath) {
         MakeHoldingFolder(run_.job, run_.state, local);
@@ -115,7 +111,6 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
       MakeHoldingFolder(run_.job, run_.state, local);
       failure = FetchAndSave(run_, address, result.diskPath, fetched);
       body = std::move(fetched.body);
-      originals_.erase(key);
       RecordDownload(run_.state, address, local, result.diskPath, failure);
     }
   } catch (const std::bad_alloc&) {
@@ -125,7 +120,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     body = std::string();
     failure = FetchError{FetchError::Kind::Other, 0, error.what()};
   }
-  if (failure && run_.job.stopRequested.load()) return skipped();  // cut off by the stop
+  if (failure && run_.job.stop.Requested()) return skipped();  // cut off by the stop
 
   std::string line(prefix);
   line += ForDisplay(run_.state, address);
@@ -143,10 +138,6 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   if (form == DownloadForm::Script) result.bytes = std::move(body);
   if (form == DownloadForm::Stylesheet) result.text = std::string(AsText(body));
   return result;
-}
-
-void Downloader::KeepOriginal(const std::string& address, std::string bytes) {
-  originals_[RequestAddressOf(address)] = std::move(bytes);
 }
 
 void Downloader::Prefetch(const std::vector<std::string>& addresses) {

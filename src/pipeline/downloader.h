@@ -2,15 +2,13 @@
 //
 // Within a run an address is requested once (addresses are compared as their requests go out,
 // see RequestAddressOf). A second download of an address that was saved reads the saved file
-// back (the bytes of a script the run rewrote in place are kept until the run ends) and is
-// written and reported again as before; a second download of an address that failed fails
-// again with the same reason.
+// back (files are rewritten only after every download) and is reported again as before; a second
+// download of an address that failed fails again with the same reason.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "run/run_context.h"
 
@@ -45,11 +43,7 @@ class Downloader {
   Downloaded DownloadByPagePath(const std::string& address, std::string_view prefix,
                                 std::string_view separator);
 
-  // The bytes a script came with, before the run rewrites its saved file: what a second
-  // download of the script gives.
-  void KeepOriginal(const std::string& address, std::string bytes);
-
-  // Addresses that will (or may) be downloaded soon, in order.
+  // Addresses that will (or, found by looking ahead, may) be downloaded soon, in order.
   void Prefetch(const std::vector<std::string>& addresses);
 
  private:
@@ -59,7 +53,6 @@ class Downloader {
              std::optional<FetchError>& failure) const;
 
   RunContext& run_;
-  std::unordered_map<RequestAddress, std::string> originals_;
   bool byPagePath_ = false;  // DownloadByPagePath is under way
 };
 

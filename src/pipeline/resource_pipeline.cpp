@@ -19,11 +19,31 @@ struct PipelineLists {
   ResourceList stylesheetList;
   std::vector<std::string> stylesheetTexts;
   ResourceList pageScripts, pageImages, pageBackgrounds, pageFlashMovies, pageOtherResources;
+  // The page's references new to the run, in the order found (those of the stylesheets named in
+  // scripts included): what the page's replacement pass rewrites.
+  FoundReferences pageReferences;
   // The stylesheets named in scripts, with their texts, in the order found; they join the
   // run's list after the page's own.
   ResourceList scriptStylesheets;
   std::vector<std::string> scriptStylesheetTexts;
+  // The saved scripts, and the images named in any script (also those found before).
+  std::vector<ScriptToRewrite> scripts;
+  FoundReferences scriptImages;
+  // The references of the stylesheets new to the run: images, imports.
+  FoundReferences stylesheetImages, stylesheetImports;
 };
+
+void Append(FoundReferences& to, FoundReferences&& more) {
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+// Takes a page scan's references: the new ones join the page's, and their addresses are returned
+// to be downloaded.
+ResourceList TakePageReferences(FoundReferences found, PipelineLists& lists) {
+  ResourceList addresses = AddressesToFetch(found);
+  Append(lists.pageReferences, NewReferences(found));
+  return addresses;
+}
 
 // The page text that the scanners read: the saved page without its comments.
 std::string PageTextForScanning(RunContext& run) {
@@ -49,16 +69,18 @@ std::string DownloadStylesheet(RunContext& run, Downloader& downloader, const st
   return text;
 }
 
-// Downloads, rewrites and saves one script, then takes its stylesheets and images.
+// Downloads one script, then the stylesheets and images it names. The scans read the script as
+// it was downloaded; it is rewritten once, with the rest (LocalizeScripts), when every file it
+// may name has been dealt with.
 void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
                    const std::string& address, PipelineLists& lists) {
   // A script that failed to download has an empty text: its steps find nothing.
-  Downloaded script = downloader.Download(address, DownloadForm::Script, "", " ");
-  if (script.ok) run.state.scriptFiles.push_back(script.diskPath);
+  const Downloaded script = downloader.Download(address, DownloadForm::Script, "", " ");
+  ScriptToRewrite saved{script.diskPath, false, {}};
 
   run.status.AppendLine("---->开始下载JS文件内的CSS文件...");
-  ResourceList found;
-  ScanStylesheets(AsText(script.bytes), found, scan);
+  FoundReferences stylesheets = ScanStylesheets(AsText(script.bytes), scan);
+  const ResourceList found = AddressesToFetch(stylesheets);
   if (!found.empty()) {
     downloader.Prefetch(found);
     for (const std::string& stylesheet : found) {
@@ -66,20 +88,19 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
       lists.scriptStylesheetTexts.push_back(
           DownloadStylesheet(run, downloader, stylesheet, "---->", ""));
     }
-    // The script now names its stylesheets by their local paths; a second download of it still
-    // gives the bytes it came with.
-    if (script.ok) downloader.KeepOriginal(address, script.bytes);
-    const std::vector<Replacement> entries = PageReplacements(run, run.state.pageRawRefs);
-    script.bytes = NormalizeLineEnds(ApplyReplacements(script.bytes, entries, run.state.stepping));
-    WriteWholeFile(script.diskPath, script.bytes, run.job.saveFolder);
+    saved.namesStylesheets = true;
   }
+  Append(lists.pageReferences, NewReferences(stylesheets));
+  saved.references = std::move(stylesheets);
 
   run.status.AppendLine("---->开始下载JS文件内的图片...");
-  ResourceList scriptImages;
-  ScanScriptImages(AsText(script.bytes), scriptImages, scan);
+  FoundReferences images = ScanScriptImages(AsText(script.bytes), scan);
+  const ResourceList scriptImages = AddressesToFetch(images);
   downloader.Prefetch(scriptImages);
   for (const std::string& image : scriptImages)
     downloader.Download(image, DownloadForm::Plain, "---->", "");
+  Append(lists.scriptImages, std::move(images));
+  if (script.ok) lists.scripts.push_back(std::move(saved));
 }
 
 // Imported stylesheets, pass by pass, until a pass finds no stylesheet left to scan.
@@ -91,10 +112,13 @@ void RunImportPasses(RunContext& run, Downloader& downloader, ScanContext& scan,
     return FindText(processed, address + "\r\n", 1, false, mode) != -1;
   };
   while (true) {
-    ResourceList found;
+    FoundReferences imports;
     for (size_t k = 0; k < lists.stylesheetList.size(); ++k)
       if (!isProcessed(lists.stylesheetList[k]))
-        ScanStylesheetImports(lists.stylesheetTexts[k], lists.stylesheetList[k], found, scan);
+        Append(imports, NewReferences(ScanStylesheetImports(lists.stylesheetTexts[k],
+                                                            lists.stylesheetList[k], scan)));
+    const ResourceList found = AddressesToFetch(imports);
+    Append(lists.stylesheetImports, std::move(imports));
     downloader.Prefetch(found);
     std::vector<std::string> foundTexts(found.size());
     for (size_t m = 0; m < found.size(); ++m)
@@ -121,7 +145,8 @@ void DownloadAll(Downloader& downloader, const ResourceList& addresses) {
 
 // The files the browser loaded that no scan asked for: saved where the by-page-path layout puts
 // them, and rewritten wherever their address is written out in the page or a script.
-void DownloadBrowserFiles(RunContext& run, Downloader& downloader) {
+void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
+                          FoundReferences& pageReferences) {
   ResourceList wanted;
   for (const std::string& address : run.state.browserAddresses) {
     if (!HasWebScheme(address) || run.state.ledger.Find(RequestAddressOf(address))) continue;
@@ -132,9 +157,9 @@ void DownloadBrowserFiles(RunContext& run, Downloader& downloader) {
   run.status.AppendLine("开始下载浏览器加载的文件...");
   downloader.Prefetch(wanted);
   for (const std::string& address : wanted) {
-    if (!downloader.DownloadByPagePath(address, "", " ").ok) continue;
-    run.state.pageRawRefs.push_back(address);
-    run.state.scriptRawRefs.push_back(address);
+    // The page's references are rewritten in the page and in its scripts.
+    if (downloader.DownloadByPagePath(address, "", " ").ok)
+      pageReferences.push_back({address, address});
   }
 }
 
@@ -149,17 +174,17 @@ void RunResourcePipeline(RunContext& run) {
   std::string page = PageTextForScanning(run);
   run.state.baseAddress = BaseAddressOf(run, page);
   status.AppendLine("开始获取CSS文件地址，如果网页较大，请耐心等待！");
-  ScanStylesheets(page, lists.stylesheetList, scan);
+  lists.stylesheetList = TakePageReferences(ScanStylesheets(page, scan), lists);
   status.AppendLine("开始获取JS文件地址，如果网页较大，请耐心等待！");
-  ScanScripts(page, lists.pageScripts, scan);
+  lists.pageScripts = TakePageReferences(ScanScripts(page, scan), lists);
   status.AppendLine("开始获取IMG文件地址，如果网页较大，请耐心等待！");
-  ScanImages(page, lists.pageImages, scan);
+  lists.pageImages = TakePageReferences(ScanImages(page, scan), lists);
   status.AppendLine("开始获取CSS背景图片地址，如果网页较大，请耐心等待！");
-  ScanPageBackgrounds(page, lists.pageBackgrounds, scan);
+  lists.pageBackgrounds = TakePageReferences(ScanPageBackgrounds(page, scan), lists);
   status.AppendLine("开始获取SWF文件地址，如果网页较大，请耐心等待！");
-  ScanFlashMovies(page, lists.pageFlashMovies, scan);
+  lists.pageFlashMovies = TakePageReferences(ScanFlashMovies(page, scan), lists);
   status.AppendLine("开始获取其它资源地址，如果网页较大，请耐心等待！");
-  ScanOtherResources(page, lists.pageOtherResources, scan);
+  lists.pageOtherResources = TakePageReferences(ScanOtherResources(page, scan), lists);
 
   // Everything the page names is known now: let the fetcher start on it in pipeline order.
   for (const ResourceList* list :
@@ -196,18 +221,20 @@ void RunResourcePipeline(RunContext& run) {
   status.AppendLine("开始下载CSS文件内背景图片...");
   std::vector<ResourceList> imagesPerStylesheet(lists.stylesheetList.size());
   for (size_t k = 0; k < lists.stylesheetList.size(); ++k) {
-    ScanStylesheetImages(lists.stylesheetTexts[k], lists.stylesheetList[k], imagesPerStylesheet[k],
-                         scan);
+    FoundReferences images = NewReferences(
+        ScanStylesheetImages(lists.stylesheetTexts[k], lists.stylesheetList[k], scan));
+    imagesPerStylesheet[k] = AddressesToFetch(images);
+    Append(lists.stylesheetImages, std::move(images));
     // The scan of the next stylesheets waits for nothing: let the fetcher start now.
     downloader.Prefetch(imagesPerStylesheet[k]);
   }
   for (const ResourceList& images : imagesPerStylesheet) DownloadAll(downloader, images);
 
-  DownloadBrowserFiles(run, downloader);
+  DownloadBrowserFiles(run, downloader, lists.pageReferences);
 
-  LocalizePage(run);
-  LocalizeStylesheets(run, lists.stylesheetList);
-  LocalizeScripts(run);
+  LocalizePage(run, lists.pageReferences);
+  LocalizeStylesheets(run, lists.stylesheetList, lists.stylesheetImages, lists.stylesheetImports);
+  LocalizeScripts(run, lists.scripts, lists.pageReferences, lists.scriptImages);
   status.AppendLine("所有本地化文件完成！");
 }
 

@@ -23,41 +23,35 @@ std::optional<std::string> ReadForRewrite(RunContext& run, const std::string& di
   return text;
 }
 
-// Whether the run tried the address and saved nothing (or left it out).
-bool DownloadFailed(const RunContext& run, const std::string& address) {
+// What a reference to the address becomes: the name its file was given, with the reference's
+// fragment (the query is not part of a saved name); for a file that could not be saved, its
+// absolute address as it was requested, so the copy still finds it on the web. Nothing for an
+// address the run has not dealt with.
+std::optional<std::string> ReferenceTo(const RunContext& run, const std::string& address) {
   const DownloadLedger::Entry* entry = run.state.ledger.Find(RequestAddressOf(address));
-  return entry && entry->state != DownloadLedger::State::Saved;
-}
-
-// What a reference to the address becomes: the file's local path with the reference's fragment
-// (the query is not part of a saved name); for a file that could not be saved, its absolute
-// address as it was requested, so the copy still finds it on the web.
-std::string ReferenceTo(RunContext& run, const std::string& address) {
-  if (DownloadFailed(run, address)) return WithoutDotSegments(address);
-  std::string local = ToForwardSlashes(LocalPath(address, run.job, run.state), run.state.stepping);
+  if (!entry) return std::nullopt;
+  if (entry->state != DownloadLedger::State::Saved) return WithoutDotSegments(address);
+  if (entry->name.empty()) return std::nullopt;  // the page itself, not saved under a name
+  std::string local = ToForwardSlashes(entry->name, run.state.stepping);
   const size_t hash = address.find('#', SplitAddress(address).pathStart);
   if (hash != std::string::npos) local += address.substr(hash);
   return local;
 }
 
-std::string PageAddressOf(const RunContext& run, std::string_view rawReference) {
-  const AddressContext addresses{run.job.pageDirectoryAddress, run.state.baseAddress,
-                                 run.state.stepping};
-  return ResolveAddress(rawReference, "", addresses);
-}
-
 }  // namespace
 
-std::vector<Replacement> PageReplacements(RunContext& run, const ResourceList& rawReferences) {
+std::vector<Replacement> Replacements(const RunContext& run, const FoundReferences& references) {
   std::vector<Replacement> entries;
-  entries.reserve(rawReferences.size());
-  for (const std::string& raw : rawReferences) {
-    entries.push_back({raw, ReferenceTo(run, PageAddressOf(run, raw))});
+  entries.reserve(references.size());
+  for (const FoundReference& reference : references) {
+    if (reference.written.empty()) continue;
+    if (auto local = ReferenceTo(run, reference.address))
+      entries.push_back({reference.written, std::move(*local)});
   }
   return entries;
 }
 
-void LocalizePage(RunContext& run) {
+void LocalizePage(RunContext& run, const FoundReferences& pageReferences) {
   const Stepping mode = run.state.stepping;
   const std::string& path = run.job.pageSavePath;
   run.status.AppendLine("开始本地化文件： " + path);
@@ -65,7 +59,7 @@ void LocalizePage(RunContext& run) {
   if (!text) return;
   // Links to other pages lead to the web; the replacement pass leaves the addresses they get.
   std::string page = PointLinksAtTheWeb(*text, run.job, run.state);
-  page = ApplyReplacements(page, PageReplacements(run, run.state.pageRawRefs), mode);
+  page = ApplyReplacements(page, Replacements(run, pageReferences), mode);
   page = RemoveIntegrityAttributes(page, mode);
   page = NormalizeLineEnds(page);
   if (!run.state.baseAddress.empty()) page = RemoveBaseTag(page, mode);
@@ -73,20 +67,15 @@ void LocalizePage(RunContext& run) {
   WriteWholeFile(path, page, run.job.saveFolder);
 }
 
-void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList) {
+void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
+                         const FoundReferences& images, const FoundReferences& imports) {
   const Stepping mode = run.state.stepping;
-  const RunState& state = run.state;
-  // One pass over the pairs of every stylesheet of the run: images, then imports. Raw
+  // One pass over the references of every stylesheet of the run: images, then imports. Raw
   // references holding "*" stay as written.
   std::vector<Replacement> entries;
-  auto addPairs = [&](const ResourceList& raws, const ResourceList& addresses) {
-    for (size_t k = 0; k < raws.size() && k < addresses.size(); ++k) {
-      if (FindText(raws[k], "*", 1, true, mode) != -1) continue;
-      entries.push_back({raws[k], ReferenceTo(run, addresses[k])});
-    }
-  };
-  addPairs(state.stylesheetImageRawRefs, state.stylesheetImageAddresses);
-  addPairs(state.importRawRefs, state.importAddresses);
+  for (const FoundReferences* references : {&images, &imports})
+    for (Replacement& entry : Replacements(run, *references))
+      if (FindText(entry.raw, "*", 1, true, mode) == -1) entries.push_back(std::move(entry));
 
   std::unordered_set<std::string> done;
   for (const std::string& address : stylesheetList) {
@@ -108,16 +97,22 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList) {
   }
 }
 
-void LocalizeScripts(RunContext& run) {
+void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& scripts,
+                     const FoundReferences& pageReferences, const FoundReferences& scriptImages) {
   const Stepping mode = run.state.stepping;
-  const std::vector<Replacement> entries = PageReplacements(run, run.state.scriptRawRefs);
+  const std::vector<Replacement> images = Replacements(run, scriptImages);
+  const std::vector<Replacement> page = Replacements(run, pageReferences);
   std::unordered_set<std::string> done;
-  for (const std::string& disk : run.state.scriptFiles) {
-    if (!done.insert(disk).second) continue;
-    run.status.AppendLine("开始本地化文件： " + disk);
-    auto text = ReadForRewrite(run, disk);
+  for (const ScriptToRewrite& script : scripts) {
+    if (!done.insert(script.diskPath).second) continue;
+    run.status.AppendLine("开始本地化文件： " + script.diskPath);
+    auto text = ReadForRewrite(run, script.diskPath);
     if (!text) continue;
-    WriteWholeFile(disk, NormalizeLineEnds(ApplyReplacements(*text, entries, mode)),
+    std::vector<Replacement> entries = script.namesStylesheets ? page : std::vector<Replacement>();
+    for (Replacement& entry : Replacements(run, script.references))
+      entries.push_back(std::move(entry));
+    entries.insert(entries.end(), images.begin(), images.end());
+    WriteWholeFile(script.diskPath, NormalizeLineEnds(ApplyReplacements(*text, entries, mode)),
                    run.job.saveFolder);
   }
 }

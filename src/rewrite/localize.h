@@ -1,19 +1,38 @@
 // Rewriting the saved page, stylesheets and scripts so their references point at the local
-// copies.
+// copies. Every local reference is the name the run's ledger gave the file; a reference to a file
+// the run could not save (or left out) becomes its absolute address.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "rewrite/replacement_pass.h"
 #include "run/run_context.h"
 #include "run/run_state.h"
+#include "scan/found_reference.h"
 
 namespace zandrel {
 
-void LocalizePage(RunContext& run);
-void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList);
-void LocalizeScripts(RunContext& run);
+// A saved script to rewrite, with the references found in its text as it was downloaded.
+struct ScriptToRewrite {
+  std::string diskPath;
+  // It named stylesheets the run asked for: the page's references are rewritten in it too.
+  bool namesStylesheets = false;
+  FoundReferences references;
+};
 
-// Each raw reference of the page with its local reference: resolved against the page, then its
-// local path with "/" separators. References whose downloads all failed so far are left out.
-std::vector<Replacement> PageReplacements(RunContext& run, const ResourceList& rawReferences);
+void LocalizePage(RunContext& run, const FoundReferences& pageReferences);
+// Images first, then imports, over every stylesheet of the list (each saved file once).
+void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
+                         const FoundReferences& images, const FoundReferences& imports);
+// Each script once: its own references, the images found in every script, and the page's
+// references when it names stylesheets.
+void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& scripts,
+                     const FoundReferences& pageReferences, const FoundReferences& scriptImages);
+
+// Each reference with what it becomes: the name its file was saved under, with the reference's
+// fragment; for a file the run could not save, its absolute address. References to files the run
+// has not dealt with, and references with nothing written, are left out.
+std::vector<Replacement> Replacements(const RunContext& run, const FoundReferences& references);
 
 }  // namespace zandrel

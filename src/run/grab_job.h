@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run/run_limits.h"
+#include "run/stop_request.h"
 
 namespace zandrel {
 
@@ -23,10 +24,9 @@ struct GrabJob {
   // run goes on and rewrites what it has.
   std::uint64_t maxFiles = kDefaultMaxFiles;
   std::uint64_t maxBytes = kDefaultMaxBytes;
-  // Set from any thread to stop the run in progress (see StopRun): nothing more is downloaded,
-  // what was saved is rewritten, and the run says "运行已停止！". The front end clears it
-  // before it starts a run.
-  std::atomic<bool> stopRequested{false};
+  // The run's one stop request, asked for from any thread: nothing more is downloaded, what was
+  // saved is rewritten, and the run says "运行已停止！". The runner clears it before a run.
+  StopRequest stop;
 
   // Derived by StartGrab / UpdateSaveFolder.
   std::string saveFolder;            // page save path up to and including its last "/"

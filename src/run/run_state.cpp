@@ -6,13 +6,6 @@ void RunState::Reset(Stepping mode) {
   stepping = mode;
   seenMatches.Clear();
   seenMatches.SetStepping(mode);
-  pageRawRefs.clear();
-  scriptRawRefs.clear();
-  stylesheetImageRawRefs.clear();
-  stylesheetImageAddresses.clear();
-  importRawRefs.clear();
-  importAddresses.clear();
-  scriptFiles.clear();
   baseAddress.clear();
   browserAddresses.clear();
   ledger.Clear();

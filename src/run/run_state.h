@@ -19,13 +19,6 @@ struct RunState {
   // How the run's texts are stepped: GBK when the saved page declares gb2312/gbk.
   Stepping stepping = Stepping::Byte;
   SeenMatches seenMatches;
-  ResourceList pageRawRefs;
-  ResourceList scriptRawRefs;
-  ResourceList stylesheetImageRawRefs;
-  ResourceList stylesheetImageAddresses;
-  ResourceList importRawRefs;
-  ResourceList importAddresses;
-  ResourceList scriptFiles;
   std::string baseAddress;
   // Every http(s) address the browser requested when it loaded the page first (render mode), in
   // order; the pipeline downloads those no scan asked for.

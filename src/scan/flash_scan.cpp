@@ -48,7 +48,8 @@ std::string MovieValueAddress(std::string_view value, const ScanContext& context
 
 }  // namespace
 
-void ScanFlashMovies(std::string_view pageText, ResourceList& out, ScanContext& context) {
+FoundReferences ScanFlashMovies(std::string_view pageText, ScanContext& context) {
+  FoundReferences found;
   const Stepping mode = context.mode();
   std::string gathered = GatherMovieTags(pageText, mode, &context.state.walkStats);
   SeenMatches& seen = context.state.seenMatches;
@@ -57,18 +58,19 @@ void ScanFlashMovies(std::string_view pageText, ResourceList& out, ScanContext& 
     bool took = false;
     if (TakeMatch(gathered, "src=\"", match, value, mode)) {
       took = true;
-      RecordReference(context, match, value, "", {out, context.state.pageRawRefs});
+      RecordReference(context, match, value, "", found);
     }
     if (TakeMatch(gathered, "value=\"", match, value, mode)) {
       took = true;
       // A value= movie gets no raw reference: the page keeps the text as written.
       if (!seen.Contains(match) && IsFetchableReference(value)) {
-        out.push_back(MovieValueAddress(value, context));
+        found.push_back({"", MovieValueAddress(value, context), false});
         seen.Append(match);
       }
     }
     if (!took) break;
   }
+  return found;
 }
 
 }  // namespace zandrel

@@ -6,23 +6,26 @@ namespace zandrel {
 namespace {
 
 // Two full runs, "<img " then "<image ", each from the whole text.
-void ScanImageTags(std::string_view text, ScanContext& context, RecordLists lists) {
+void ScanImageTags(std::string_view text, ScanContext& context, FoundReferences& found) {
   for (std::string_view opening : {std::string_view("<img "), std::string_view("<image ")}) {
     const TagScanParams params{opening, "src", "src=", 7, false};
-    TagAttributeScan(text, params, context, lists);
+    TagAttributeScan(text, params, context, found);
   }
 }
 
 }  // namespace
 
-void ScanImages(std::string_view pageText, ResourceList& out, ScanContext& context) {
-  ScanImageTags(pageText, context, {out, context.state.pageRawRefs});
+FoundReferences ScanImages(std::string_view pageText, ScanContext& context) {
+  FoundReferences found;
+  ScanImageTags(pageText, context, found);
+  return found;
 }
 
-void ScanScriptImages(std::string_view scriptText, ResourceList& out, ScanContext& context) {
-  const RecordLists lists{out, context.state.scriptRawRefs};
-  ScanImageTags(scriptText, context, lists);
-  QuotedImageScan(scriptText, context, lists);
+FoundReferences ScanScriptImages(std::string_view scriptText, ScanContext& context) {
+  FoundReferences found;
+  ScanImageTags(scriptText, context, found);
+  QuotedImageScan(scriptText, context, found);
+  return found;
 }
 
 }  // namespace zandrel

@@ -66,12 +66,10 @@ std::vector<std::string_view> StyleUrls(std::string_view style, Stepping mode) {
 
 class OtherResourceScan {
  public:
-  OtherResourceScan(std::string_view pageText, ResourceList& out, ScanContext& context)
-      : context_(context),
-        lists_{out, context.state.pageRawRefs},
-        tags_(ReadTags(pageText, context.mode())) {}
+  OtherResourceScan(std::string_view pageText, ScanContext& context)
+      : context_(context), tags_(ReadTags(pageText, context.mode())) {}
 
-  void Run() {
+  FoundReferences Run() {
     const Stepping mode = context_.mode();
     // Icons and preloads.
     for (const MarkupTag& tag : tags_) {
@@ -97,10 +95,11 @@ class OtherResourceScan {
       const MarkupAttribute* style = tag.Attribute("style");
       if (!style) continue;
       for (std::string_view url : StyleUrls(style->value, mode))
-        RecordReference(context_, "url(\"" + std::string(url) + "\"", url, "", lists_);
+        RecordReference(context_, "url(\"" + std::string(url) + "\"", url, "", found_);
     }
     for (const MarkupTag& tag : tags_)
-      if (tag.Is("script")) QuotedImageScan(tag.content, context_, lists_);
+      if (tag.Is("script")) QuotedImageScan(tag.content, context_, found_);
+    return std::move(found_);
   }
 
  private:
@@ -110,7 +109,7 @@ class OtherResourceScan {
     if (!attribute || !attribute->hasValue) return;
     const std::string_view value = TrimTagSpaces(attribute->value);
     const std::string match = std::string(name) + "=\"" + std::string(value) + "\"";
-    RecordReference(context_, match, value, "", lists_);
+    RecordReference(context_, match, value, "", found_);
   }
 
   // Each candidate address of the attribute, with itself as its match text.
@@ -118,18 +117,18 @@ class OtherResourceScan {
     const MarkupAttribute* attribute = tag.Attribute(name);
     if (!attribute) return;
     for (std::string_view candidate : SrcsetCandidates(attribute->value, mode))
-      RecordReference(context_, candidate, candidate, "", lists_);
+      RecordReference(context_, candidate, candidate, "", found_);
   }
 
   ScanContext& context_;
-  RecordLists lists_;
+  FoundReferences found_;
   std::vector<MarkupTag> tags_;
 };
 
 }  // namespace
 
-void ScanOtherResources(std::string_view pageText, ResourceList& out, ScanContext& context) {
-  OtherResourceScan(pageText, out, context).Run();
+FoundReferences ScanOtherResources(std::string_view pageText, ScanContext& context) {
+  return OtherResourceScan(pageText, context).Run();
 }
 
 }  // namespace zandrel

@@ -4,15 +4,16 @@
 
 namespace zandrel {
 
-void ScanPageBackgrounds(std::string_view pageText, ResourceList& out, ScanContext& context) {
+FoundReferences ScanPageBackgrounds(std::string_view pageText, ScanContext& context) {
   const Stepping mode = context.mode();
-  RecordLists lists{out, context.state.pageRawRefs};
-  UrlBlockScan(pageText, "{", "}", "", context, lists);
+  FoundReferences found;
+  UrlBlockScan(pageText, "{", "}", "", context, found);
   // The attribute pass does not see the page's own address.
   const std::string text = ReplaceText(pageText, context.job.pageAddress, "", kAll, true, mode);
-  if (FindText(text, "background", 1, true, mode) == -1) return;
+  if (FindText(text, "background", 1, true, mode) == -1) return found;
   const TagScanParams params{"<", "", "background=", 13, false};
-  TagAttributeScan(text, params, context, lists);
+  TagAttributeScan(text, params, context, found);
+  return found;
 }
 
 }  // namespace zandrel

@@ -42,7 +42,7 @@ bool NamesImage(std::string_view text) {
   return false;
 }
 
-void QuotedImageScan(std::string_view scriptText, ScanContext& context, RecordLists lists) {
+void QuotedImageScan(std::string_view scriptText, ScanContext& context, FoundReferences& found) {
   constexpr size_t npos = std::string_view::npos;
   const Stepping mode = context.mode();
   // The last double and single quote of the current line: a string closes on the next one.
@@ -58,7 +58,7 @@ void QuotedImageScan(std::string_view scriptText, ScanContext& context, RecordLi
     if (last != npos) {
       const std::string_view text = scriptText.substr(last + 1, i - last - 1);
       if (NamesImage(text))
-        RecordReference(context, "\"" + std::string(text) + "\"", text, "", lists);
+        RecordReference(context, "\"" + std::string(text) + "\"", text, "", found);
     }
     last = i;
   }

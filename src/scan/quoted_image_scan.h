@@ -16,6 +16,6 @@ bool NamesImage(std::string_view text);
 
 // Records each such string of a script text, in order, resolved against the page; the match text
 // is the string in double quotes.
-void QuotedImageScan(std::string_view scriptText, ScanContext& context, RecordLists lists);
+void QuotedImageScan(std::string_view scriptText, ScanContext& context, FoundReferences& found);
 
 }  // namespace zandrel

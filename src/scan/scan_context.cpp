@@ -5,15 +5,12 @@
 namespace zandrel {
 
 bool RecordReference(ScanContext& context, std::string_view match, std::string_view value,
-                     std::string_view folder, RecordLists lists) {
-  if (context.state.seenMatches.Contains(match)) return false;
+                     std::string_view folder, FoundReferences& found) {
   if (!IsFetchableReference(value)) return false;
-  std::string address = ResolveAddress(value, folder, context.addresses());
-  lists.raw.emplace_back(value);
-  if (lists.resolved) lists.resolved->push_back(address);
-  lists.out.push_back(std::move(address));
-  context.state.seenMatches.Append(match);
-  return true;
+  const bool seen = context.state.seenMatches.Contains(match);
+  found.push_back({std::string(value), ResolveAddress(value, folder, context.addresses()), seen});
+  if (!seen) context.state.seenMatches.Append(match);
+  return !seen;
 }
 
 std::string CutQuery(std::string value, Stepping mode) {

@@ -7,6 +7,7 @@
 #include "paths/address.h"
 #include "run/grab_job.h"
 #include "run/run_state.h"
+#include "scan/found_reference.h"
 
 namespace zandrel {
 
@@ -20,18 +21,11 @@ struct ScanContext {
   }
 };
 
-// Where a recorded reference goes: the caller's list of absolute addresses, the raw list of
-// references as written, and (for stylesheets) the list of their absolute addresses.
-struct RecordLists {
-  ResourceList& out;
-  ResourceList& raw;
-  ResourceList* resolved = nullptr;
-};
-
-// Records `value` (as written) unless its match text was seen before in the run or the value is
-// not a fetchable address (empty, "#...", data:, javascript:, ...). Returns true when recorded.
+// Adds `value` (as written) resolved against `folder` to `found`, unless it is not a fetchable
+// address (empty, "#...", data:, javascript:, ...). Its match text is noted for the run; a match
+// text noted before makes it seenBefore. Returns true when it is new to the run.
 bool RecordReference(ScanContext& context, std::string_view match, std::string_view value,
-                     std::string_view folder, RecordLists lists);
+                     std::string_view folder, FoundReferences& found);
 
 // The part of a value before its first "?".
 std::string CutQuery(std::string value, Stepping mode);

@@ -3,9 +3,11 @@
 
 namespace zandrel {
 
-void ScanScripts(std::string_view pageText, ResourceList& out, ScanContext& context) {
+FoundReferences ScanScripts(std::string_view pageText, ScanContext& context) {
   const TagScanParams params{"<script ", "src", "src=", 7, true};
-  TagAttributeScan(pageText, params, context, {out, context.state.pageRawRefs});
+  FoundReferences found;
+  TagAttributeScan(pageText, params, context, found);
+  return found;
 }
 
 }  // namespace zandrel

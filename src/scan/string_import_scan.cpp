@@ -5,7 +5,7 @@
 namespace zandrel {
 
 void StringImportScan(std::string_view text, const StringImportParams& params, ScanContext& context,
-                      RecordLists lists) {
+                      FoundReferences& found) {
   constexpr size_t npos = std::string_view::npos;
   constexpr std::string_view kImport = "@import";
   const Stepping mode = context.mode();
@@ -23,7 +23,7 @@ void StringImportScan(std::string_view text, const StringImportParams& params, S
     const std::string value(TrimTagSpaces(written));
     const std::string match = std::string(params.matchPrefix) + value + "\"";
     RecordReference(context, match, params.cutQuery ? CutQuery(value, mode) : value, params.folder,
-                    lists);
+                    found);
   }
 }
 

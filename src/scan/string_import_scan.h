@@ -17,6 +17,6 @@ struct StringImportParams {
 
 // Records the string imports of `text` in order.
 void StringImportScan(std::string_view text, const StringImportParams& params, ScanContext& context,
-                      RecordLists lists);
+                      FoundReferences& found);
 
 }  // namespace zandrel

@@ -6,25 +6,26 @@
 
 namespace zandrel {
 
-void ScanStylesheets(std::string_view text, ResourceList& out, ScanContext& context) {
+FoundReferences ScanStylesheets(std::string_view text, ScanContext& context) {
   const Stepping mode = context.mode();
-  RecordLists lists{out, context.state.pageRawRefs};
+  FoundReferences found;
   const TagScanParams params{"<link ", ".css", "href=", 7, true};
   // What is left without the <link tags is searched for imports written in the text itself.
-  const std::string rest = TagAttributeScan(text, params, context, lists);
+  const std::string rest = TagAttributeScan(text, params, context, found);
   if (FindText(rest, "@import url(", 1, false, mode) != -1) {
     TextList imports;
     AllTextsBetween(rest, "@import url(", ")", false, false, false, imports, mode,
                     &context.state.walkStats);
     for (const std::string& written : imports) {
       std::string value = CutQuery(ReplaceText(written, "\"", "", kAll, false, mode), mode);
-      RecordReference(context, written, value, "", lists);
+      RecordReference(context, written, value, "", found);
     }
   }
   // Then the imports written as strings, in the style blocks.
-  if (FindText(rest, "@import", 1, true, mode) == -1) return;
+  if (FindText(rest, "@import", 1, true, mode) == -1) return found;
   for (const MarkupTag& tag : ReadTags(rest, mode))
-    if (tag.Is("style")) StringImportScan(tag.content, {"", "\"", true}, context, lists);
+    if (tag.Is("style")) StringImportScan(tag.content, {"", "\"", true}, context, found);
+  return found;
 }
 
 }  // namespace zandrel

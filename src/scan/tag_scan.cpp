@@ -33,7 +33,7 @@ std::string GatherTags(std::string_view text, const TagScanParams& params, std::
 }
 
 void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
-                         ScanContext& context, RecordLists lists) {
+                         ScanContext& context, FoundReferences& found) {
   const Stepping mode = context.mode();
   const std::string prefix = std::string(params.attribute) + "\"";
   const std::string compact = RemoveSpaces(gathered, mode);
@@ -41,15 +41,15 @@ void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
        TakeBlocks(compact, prefix, "\"", mode, &context.state.walkStats).inner) {
     const std::string match = prefix + value + "\"";
     if (params.cutQuery) value = CutQuery(std::move(value), mode);
-    RecordReference(context, match, value, "", lists);
+    RecordReference(context, match, value, "", found);
   }
 }
 
 std::string TagAttributeScan(std::string_view text, const TagScanParams& params,
-                             ScanContext& context, RecordLists lists) {
+                             ScanContext& context, FoundReferences& found) {
   std::string gathered;
   std::string rest = GatherTags(text, params, gathered, context.mode(), &context.state.walkStats);
-  TakeAttributeValues(gathered, params, context, lists);
+  TakeAttributeValues(gathered, params, context, found);
   return rest;
 }
 

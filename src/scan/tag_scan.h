@@ -25,10 +25,10 @@ std::string GatherTags(std::string_view text, const TagScanParams& params, std::
 
 // Phase 2: records the attribute's values from the gathered tags.
 void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
-                         ScanContext& context, RecordLists lists);
+                         ScanContext& context, FoundReferences& found);
 
 // Both phases. Returns what phase 1 left of the text.
 std::string TagAttributeScan(std::string_view text, const TagScanParams& params,
-                             ScanContext& context, RecordLists lists);
+                             ScanContext& context, FoundReferences& found);
 
 }  // namespace zandrel

@@ -5,7 +5,7 @@
 namespace zandrel {
 
 void UrlBlockScan(std::string_view text, std::string_view opening, std::string_view closing,
-                  std::string_view folder, ScanContext& context, RecordLists lists) {
+                  std::string_view folder, ScanContext& context, FoundReferences& found) {
   const Stepping mode = context.mode();
   std::string gathered;
   WalkStats* stats = &context.state.walkStats;
@@ -26,7 +26,7 @@ void UrlBlockScan(std::string_view text, std::string_view opening, std::string_v
   constexpr std::string_view prefix = "url(\"";
   for (const std::string& value : TakeBlocks(compact, prefix, "\"", mode, stats).inner) {
     const std::string match = std::string(prefix) + value + "\"";
-    RecordReference(context, match, value, folder, lists);
+    RecordReference(context, match, value, folder, found);
   }
 }
 

@@ -27,9 +27,9 @@
 #include <thread>
 
 #include "app/run_grab.h"
-#include "gui/run_fetcher.h"
 #include "gui/window_frame.h"
 #include "gui_test_support.h"
+#include "net/make_fetcher.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
 #include "support/temp_dir.h"
@@ -329,10 +329,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(QDir(setup.folder), QDir(f.ProgramFolder()));
 
     QCOMPARE(f.SavePathBox()->text(), cancel ? before : chosenFolder + "page.html");
-    const bool typeFolders = !cancel && !byPagePath;
-    for (const char* type : {"css", "images", "js", "swf", "other"}) {
-      QCOMPARE(QFileInfo(chosenFolder + type).isDir(), typeFolders);
-    }
+    // Choosing a path makes no folder: a run makes those it fills.
+    QVERIFY(!QFileInfo(chosenFolder).exists());
   }
 
   // A whole run: the status box ends up with exactly the transcript the run appended, in order,
@@ -399,8 +397,9 @@ class MainWindowTest : public QObject {
     zandrel::StatusLog status;
     zandrel::MappingLog mapping;
     zandrel::CapturedPage noCapture;
-    RunFetcher fetcher({});
-    zandrel::RunContext run{job, state, status, mapping, fetcher};
+    const std::unique_ptr<zandrel::Fetcher> fetcher =
+        zandrel::MakeFetcher(zandrel::FetchSettings{}, job.stop);
+    zandrel::RunContext run{job, state, status, mapping, *fetcher};
     QVERIFY(zandrel::RunGrab(run, noCapture));
     QCOMPARE(shown, AsShown(status.Text()));
 

@@ -1,5 +1,6 @@
 // The parts between a run and the window: line ends for the status box, the hand-over of status
-// text from the worker thread, and the login cookies as the HTTP client takes them.
+// text from the worker thread, the login cookies as the HTTP client takes them, and the system's
+// proxy as the run's settings.
 #include <QDateTime>
 #include <QNetworkCookie>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include "gui/login_cookies.h"
 #include "gui/status_bridge.h"
 #include "gui/status_text_filter.h"
+#include "gui/system_proxy.h"
 #include "gui_test_support.h"
 
 using zandrel::HttpCookie;
@@ -19,6 +21,8 @@ using zandrel::gui::LoginCookies;
 using zandrel::gui::StatusBridge;
 using zandrel::gui::StatusTextFilter;
 using zandrel::gui::ToHttpCookie;
+
+Q_DECLARE_METATYPE(QList<QNetworkProxy>)
 
 class StatusPartsTest : public QObject {
   Q_OBJECT
@@ -153,6 +157,41 @@ class StatusPartsTest : public QObject {
     cookies = kept.ForHttpClient();
     QCOMPARE(cookies.size(), std::size_t{1});
     QCOMPARE(cookies[0].name, std::string("sid"));
+  }
+
+  // The system's answer for the page, in its order, as the run's proxy settings.
+  void systemProxyBecomesTheRunsProxy_data() {
+    QTest::addColumn<QList<QNetworkProxy>>("answer");
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<QString>("proxy");
+    const QNetworkProxy http(QNetworkProxy::HttpProxy, QStringLiteral("proxy.lan"), 3128);
+    QTest::newRow("an HTTP proxy") << QList<QNetworkProxy>{http} << true << "http://proxy.lan:3128";
+    QTest::newRow("with its user and password")
+        << QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("p"), 8080,
+                                              QStringLiteral("me"), QStringLiteral("p@ss:w"))}
+        << true << "http://me:p%40ss:w@p:8080";
+    QTest::newRow("SOCKS 5") << QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::Socks5Proxy,
+                                                                   QStringLiteral("s.lan"), 1080)}
+                             << true << "socks5h://s.lan:1080";
+    QTest::newRow("a kind the client cannot speak, then HTTP")
+        << QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::FtpCachingProxy,
+                                              QStringLiteral("ftp.lan"), 21),
+                                http}
+        << true << "http://proxy.lan:3128";
+    QTest::newRow("no proxy: the environment decides")
+        << QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::NoProxy), http} << false << "";
+    QTest::newRow("an empty answer") << QList<QNetworkProxy>{} << false << "";
+  }
+  void systemProxyBecomesTheRunsProxy() {
+    QFETCH(QList<QNetworkProxy>, answer);
+    QFETCH(bool, given);
+    QFETCH(QString, proxy);
+    zandrel::FetchSettings settings;
+    settings.proxy = "http://stale:1";
+    zandrel::gui::ChooseProxy(settings, answer);
+    QCOMPARE(settings.proxyMode == zandrel::ProxyMode::Given, given);
+    QCOMPARE(settings.proxyMode == zandrel::ProxyMode::Environment, !given);
+    QCOMPARE(QString::fromStdString(settings.proxy), proxy);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/forward_proxy.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
 #include "support/temp_dir.h"
@@ -39,11 +41,47 @@ std::string Quote(const std::string& arg) {
   return quoted + "'";
 }
 
-CliResult RunCli(const std::vector<std::string>& args, const TempDir& dir) {
+// Where zandrel-cli runs: its current folder ("" = the test's), its standard input ("" = none)
+// and the proxy variables of its environment (none unless given, "NAME=VALUE").
+struct CliPlace {
+  std::string folder;
+  std::string input;
+  std::vector<std::string> proxyEnvironment;
+};
+CliPlace RunningIn(std::string folder) {
+  CliPlace place;
+  place.folder = std::move(folder);
+  return place;
+}
+CliPlace FedWith(std::string input) {
+  CliPlace place;
+  place.input = std::move(input);
+  return place;
+}
+CliPlace WithProxyVariable(std::string variable) {
+  CliPlace place;
+  place.proxyEnvironment = {std::move(variable)};
+  return place;
+}
+
+CliResult RunCli(const std::vector<std::string>& args, const TempDir& dir,
+                 const CliPlace& place = {}) {
   std::string command = Quote(ZANDREL_CLI_PATH);
   for (const std::string& arg : args) command += " " + Quote(arg);
   const std::string errFile = dir.Folder() + "stderr.txt";
-  command += " 2>" + Quote(errFile) + " </dev/null";
+  std::string inputFile = "/dev/null";
+  if (!place.input.empty()) {
+    inputFile = dir.Folder() + "stdin.txt";
+    WriteFileBytes(inputFile, place.input);
+  }
+  command += " 2>" + Quote(errFile) + " <" + Quote(inputFile);
+  std::string environment = "env";
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                           "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
+    environment += std::string(" -u ") + name;
+  for (const std::string& variable : place.proxyEnvironment) environment += " " + Quote(variable);
+  command = environment + " " + command;
+  if (!place.folder.empty()) command = "cd " + Quote(place.folder) + " && " + command;
   CliResult result;
   FILE* pipe = popen(command.c_str(), "r");
   std::array<char, 4096> buffer;
@@ -258,6 +296,18 @@ bool Eventually(Condition condition) {
   return false;
 }
 
+// The names in a folder and below it ("css/", "css/a.css"), sorted; folders end in "/".
+std::vector<std::string> EntriesOf(const std::filesystem::path& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = entry.path().lexically_relative(root).string();
+    if (entry.is_directory()) name += "/";
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool HasTemporaryFile(const std::filesystem::path& root) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
     if (entry.path().string().ends_with(".zandrel-part")) return true;
@@ -313,6 +363,31 @@ TEST(Cli, SignalStopsTheRunAndExitsWith130) {
   }
 }
 
+// A signal during a list stops the page under way, copies no page after it, and still ends
+// with the total line; the exit status is 130 whatever the pages before it gave.
+TEST(Cli, SignalEndsAList) {
+  TempDir dir;
+  TestServer server;
+  RawServer drip([](RawConnection& connection) { Drip(connection); });
+  server.Serve("/first.html", "<p>first</p>", "text/html");
+  server.Serve("/d/index.html", "<img src=\"" + drip.Url("/slow.gif") + "\">", "text/html");
+  server.Serve("/after.html", "<p>after</p>", "text/html");
+  WriteFileBytes(dir.path() / "list.txt", server.Url("/first.html") + "\n" +
+                                              server.Url("/d/index.html") + "\n" +
+                                              server.Url("/after.html") + "\n");
+  BackgroundCli cli({"-q", "-i", dir.Folder() + "list.txt", "-o", dir.Folder() + "copies"}, dir);
+  ASSERT_TRUE(cli.Started());
+  ASSERT_TRUE(Eventually([&] { return drip.RequestHeads().size() == 1; })) << cli.Err();
+  cli.Signal(SIGINT);
+  EXPECT_EQ(cli.WaitForExit(std::chrono::seconds(10)), 130) << cli.Err();
+  EXPECT_EQ(server.CountOf("/after.html"), 0u);
+  const std::string err = cli.Err();
+  EXPECT_TRUE(std::regex_search(
+      err, std::regex("\n合计 2 个网页（未能保存 0 个）：保存 2 个文件，失败 [0-9]+ 个，用时 "
+                      "[0-9]+\\.[0-9] 秒\n$")))
+      << err;
+}
+
 TEST(Cli, RunLimitsComeFromTheCommandLine) {
   TempDir dir;
   TestServer server;
@@ -341,6 +416,32 @@ TEST(Cli, RefusesAnEmptyAddress) {
 
 TEST(Cli, UsageErrorsAndHelp) {
   TempDir dir;
+  WriteFileBytes(dir.path() / "list.txt", "http://x/\n");
+  WriteFileBytes(dir.path() / "empty.txt", "# nothing but a comment\n\n");
+  // Each is refused with one line on standard error that names the fault, and nothing is run.
+  const std::vector<std::vector<std::string>> refused = {
+      {"--bogus", "http://x/"},
+      {"http://x/", "-o"},
+      {"--quiet=yes", "http://x/"},
+      {"--header", "no colon", "http://x/"},
+      {"--header", "Two Words: v", "http://x/"},
+      {"--header", "X-A: 1\r\nX-B: 2", "http://x/"},
+      {"-U", "agent\nX-Evil: 1", "http://x/"},
+      {"--timeout", "0", "http://x/"},
+      {"--tries", "many", "http://x/"},
+      {"-i", dir.Folder() + "missing.txt"},
+      {"-i", dir.Folder()},
+      {"-i", dir.Folder() + "empty.txt"},
+      {"-i", dir.Folder() + "list.txt", "http://x/"},
+      {"-i", dir.Folder() + "list.txt", "--source", dir.Folder() + "list.txt"},
+  };
+  for (const auto& args : refused) {
+    const CliResult result = RunCli(args, dir);
+    EXPECT_EQ(result.exitCode, 2) << args.front() << " " << args.back();
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("zandrel-cli: [^\n]+\n")))
+        << args.front() << ": " << result.err;
+    EXPECT_EQ(result.out, "");
+  }
   EXPECT_EQ(RunCli({"--layout", "sideways", "http://x/"}, dir).exitCode, 2);
   EXPECT_EQ(RunCli({"--jobs", "0", "http://x/"}, dir).exitCode, 2);
   for (const char* files : {"0", "-1", "x", "2k"})
@@ -371,7 +472,8 @@ TEST(Cli, PrintsTheStatusLinesWithLineFeedsAndCreatesTheOutputFolder) {
       << result.out;
   EXPECT_EQ(result.out.find('\r'), std::string::npos);
   EXPECT_NE(result.out.find("#运行完成！\n\n\n"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "new/deeper/css"));
+  // A page without files of its own leaves no type folder beside it.
+  EXPECT_EQ(EntriesOf(dir.path() / "new/deeper"), std::vector<std::string>{"index.html"});
   // The page was rewritten (CR LF) after it was saved.
   EXPECT_EQ(ReadFileBytes(page), "<p>hello</p>");
 }
@@ -394,6 +496,183 @@ TEST(Cli, SourceFileIsTheCapturedPage) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(ReadFileBytes(page), "<meta charset=\"gb2312\"><p>\xD6\xD0\xCE\xC4</p>");
   EXPECT_EQ(server.CountOf("/p.html"), 0u);
+}
+
+// The user agent and the extra headers of the command line go with every request of the run.
+TEST(Cli, TheAgentAndHeadersGoWithEveryRequest) {
+  TempDir dir;
+  TestServer server;
+  ServeSmallSite(server);
+  const CliResult given = RunCli({"-U", "Zandrel-Test/1.0 (X11)", "--header", "X-Copy: yes",
+                                  "--header=Referer: http://ref.example/", "-o",
+                                  dir.Folder() + "given/", server.Url("/index.html")},
+                                 dir);
+  EXPECT_EQ(given.exitCode, 0) << given.err;
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const RecordedRequest& request : requests) {
+    EXPECT_EQ(request.Header("User-Agent"), "Zandrel-Test/1.0 (X11)") << request.target;
+    EXPECT_EQ(request.Header("X-Copy"), "yes") << request.target;
+    EXPECT_EQ(request.Header("Referer"), "http://ref.example/") << request.target;
+  }
+
+  server.ClearRequests();
+  EXPECT_EQ(RunCli({"-o", dir.Folder() + "plain/", server.Url("/index.html")}, dir).exitCode, 0);
+  for (const RecordedRequest& request : server.Requests()) {
+    EXPECT_EQ(request.Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+    EXPECT_FALSE(request.HasHeader("X-Copy"));
+  }
+}
+
+// The proxy that http_proxy names receives every request of the run; with --no-proxy none.
+TEST(Cli, TheEnvironmentsProxyIsUsedUnlessNoProxyIsGiven) {
+  TestServer server;
+  ServeSmallSite(server);
+  ForwardProxy proxy;
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "--no-proxy" : "http_proxy");
+    TempDir dir;
+    std::vector<std::string> args = {"-o", dir.Folder() + "copy/", server.Url("/index.html")};
+    if (direct) args.insert(args.begin(), "--no-proxy");
+    const size_t before = proxy.RequestLines().size();
+    const CliResult result = RunCli(args, dir, WithProxyVariable("http_proxy=" + proxy.Url()));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFileBytes(dir.path() / "copy/images/b.png"), "PNG");
+    const std::vector<std::string> lines = proxy.RequestLines();
+    std::vector<std::string> seen(lines.begin() + static_cast<long>(before), lines.end());
+    std::sort(seen.begin(), seen.end());
+    if (direct) {
+      EXPECT_TRUE(seen.empty());
+    } else {
+      EXPECT_EQ(seen, (std::vector<std::string>{"GET " + server.Url("/a.css") + " HTTP/1.0",
+                                                "GET " + server.Url("/b.png") + " HTTP/1.0",
+                                                "GET " + server.Url("/index.html") + " HTTP/1.0"}));
+    }
+  }
+}
+
+// The server's host and port as a folder name: "127.0.0.1_PORT".
+std::string HostFolderOf(const TestServer& server) {
+  std::string host = server.Url("");
+  host = host.substr(host.find("://") + 3);
+  std::replace(host.begin(), host.end(), ':', '_');
+  return host;
+}
+
+std::string RegexQuoted(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// Without -o the copy goes into a folder named after the page's host, and it holds no folder
+// without a file: no unused type folder, none whose every file failed. A page that cannot be
+// fetched leaves nothing.
+TEST(Cli, WithoutOutputTheCopyGoesIntoAFolderNamedAfterTheHost) {
+  TempDir dir;
+  TestServer server;
+  ServeSmallSite(server);
+  server.Serve("/lone.html", "<link rel=\"stylesheet\" href=\"a.css\"><img src=\"gone.png\">",
+               "text/html");
+  std::filesystem::create_directories(dir.path() / "work");
+  const CliResult result =
+      RunCli({"-m", server.Url("/lone.html")}, dir, RunningIn(dir.Folder() + "work"));
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  const std::string host = HostFolderOf(server);
+  EXPECT_EQ(EntriesOf(dir.path() / "work"),
+            (std::vector<std::string>{host + "/", host + "/css/", host + "/css/a.css",
+                                      host + "/index.html", host + "/对应日志.txt"}));
+
+  std::filesystem::create_directories(dir.path() / "other");
+  const CliResult missing =
+      RunCli({server.Url("/nope.html")}, dir, RunningIn(dir.Folder() + "other"));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "other"));
+}
+
+// -i: each page of the list into a folder of its own under -o, a line per page and the total
+// on standard error, and the worst exit status of the pages.
+TEST(Cli, AListCopiesEachPageIntoItsOwnFolder) {
+  TestServer server;
+  ServeSmallSite(server);
+  const std::string host = HostFolderOf(server);
+  for (const bool fromStdin : {false, true}) {
+    SCOPED_TRACE(fromStdin ? "standard input" : "a file");
+    TempDir dir;
+    const std::string list = "# pages to copy\n\n" + server.Url("/index.html") + "\r\n  " +
+                             server.Url("/nope.html") + "\n" + server.Url("/broken.html");
+    std::string listFile = "-";
+    if (!fromStdin) {
+      listFile = dir.Folder() + "list.txt";
+      WriteFileBytes(listFile, list);
+    }
+    const CliResult result = RunCli({"-q", "-i", listFile, "--output=" + dir.Folder() + "copies"},
+                                    dir, FedWith(fromStdin ? list : ""));
+    EXPECT_EQ(result.exitCode, 1);
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "copies"))
+      folders.push_back(entry.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{host + "_broken.html", host + "_index.html"}));
+    EXPECT_EQ(ReadFileBytes(dir.path() / "copies" / (host + "_index.html") / "images/b.png"),
+              "PNG");
+    const std::string expected =
+        "网页 " + RegexQuoted(server.Url("/index.html")) + "：" + SummaryPattern(3, 0) + "\n" +
+        "网页 " + RegexQuoted(server.Url("/nope.html")) + "：" + SummaryPattern(0, 1) + "\n" +
+        "网页 " + RegexQuoted(server.Url("/broken.html")) + "：" + SummaryPattern(3, 1) + "\n" +
+        "合计 3 个网页（未能保存 1 个）：" + SummaryPattern(6, 2) + "\n";
+    EXPECT_TRUE(std::regex_match(result.err, std::regex(expected))) << result.err;
+  }
+
+  // The worst page decides: a failed page over missing files over a whole copy.
+  const struct {
+    std::vector<const char*> pages;
+    int exitCode;
+  } ranks[] = {{{"/index.html"}, 0},
+               {{"/broken.html", "/index.html"}, 3},
+               {{"/nope.html", "/broken.html"}, 1}};
+  for (const auto& rank : ranks) {
+    TempDir dir;
+    std::string list;
+    for (const char* page : rank.pages) list += server.Url(page) + "\n";
+    const CliResult result = RunCli({"-q", "-i", "-", "-o", dir.Folder()}, dir, FedWith(list));
+    EXPECT_EQ(result.exitCode, rank.exitCode) << list;
+  }
+}
+
+// The options --help lists are the options of the manual page, the completion and the README.
+TEST(Cli, HelpManPageCompletionAndReadmeAgree) {
+  TempDir dir;
+  const CliResult help = RunCli({"--help"}, dir);
+  ASSERT_EQ(help.exitCode, 0);
+  std::vector<std::string> options;
+  const std::regex optionLine(R"((?:^|\n) +(?:(-[A-Za-z]), )?(--[a-z][a-z-]*))");
+  for (std::sregex_iterator it(help.out.begin(), help.out.end(), optionLine), end; it != end;
+       ++it) {
+    if ((*it)[1].matched) options.push_back((*it)[1]);
+    options.push_back((*it)[2]);
+  }
+  ASSERT_GE(options.size(), 20u) << help.out;
+  const std::string source = ZANDREL_SOURCE_DIR;
+  const std::string man = ReadFileBytes(source + "/data/man/zandrel-cli.1");
+  const std::string completion = ReadFileBytes(source + "/data/completion/zandrel-cli");
+  const std::string readme = ReadFileBytes(source + "/README.md");
+  for (const std::string& option : options) {
+    // The manual writes each "-" of an option as "\-".
+    const std::string inMan = std::regex_replace(option, std::regex("-"), "\\-");
+    EXPECT_NE(man.find(inMan), std::string::npos) << "manual: " << option;
+    EXPECT_TRUE(std::regex_search(completion, std::regex("\\s" + option + "(\\s|\")")))
+        << "completion: " << option;
+    EXPECT_TRUE(std::regex_search(readme, std::regex("\\s" + option + "[\\s,=]")))
+        << "README: " << option;
+  }
+  // And the completion offers nothing that --help does not know.
+  const std::regex offered(R"(\s(--?[A-Za-z][a-z-]*))");
+  const std::string listStart = "compgen -W \"";
+  const size_t list = completion.find(listStart + "-o");
+  ASSERT_NE(list, std::string::npos);
+  const size_t first = list + listStart.size();
+  const std::string words = " " + completion.substr(first, completion.find('"', first) - first);
+  for (std::sregex_iterator it(words.begin(), words.end(), offered), end; it != end; ++it)
+    EXPECT_NE(std::find(options.begin(), options.end(), (*it)[1].str()), options.end()) << (*it)[1];
 }
 
 }  // namespace

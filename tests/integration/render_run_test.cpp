@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/companion_renderer.h"
 #include "grab_fixture.h"
@@ -41,12 +42,10 @@ class RenderRunTest : public GrabTest, public ::testing::WithParamInterface<Save
     RenderPlan plan;
     plan.renderer = &renderer;
     plan.request.mode = mode;
-    plan.stop = &stop;
     return Grab(server.Url("/index.html"), GetParam(), 1, false, plan);
   }
 
   CompanionRenderer renderer{ZANDREL_RENDER_PATH};
-  StopRequest stop;
 };
 
 TEST_P(RenderRunTest, RenderedCopyWorksWhenServed) {
@@ -90,7 +89,6 @@ TEST_P(RenderRunTest, BrowserThatCannotStartLeavesTheStaticRun) {
   RenderPlan plan;
   plan.renderer = &missing;
   plan.request.mode = RenderMode::Snapshot;
-  plan.stop = &stop;
   const GrabOutcome outcome = Grab(server.Url("/index.html"), GetParam(), 1, false, plan);
   ASSERT_TRUE(outcome.saved);
   EXPECT_NE(
@@ -101,6 +99,43 @@ TEST_P(RenderRunTest, BrowserThatCannotStartLeavesTheStaticRun) {
   EXPECT_EQ(outcome.status.find("开始下载浏览器加载的文件"), std::string::npos);
   EXPECT_NE(Saved("index.html").find("<div id=\"content\">loading</div>"), std::string::npos);
 }
+
+#ifdef ZANDREL_CLI_PATH
+// zandrel-cli's exit status and standard output for the arguments (each quoted for the shell).
+int RunCliRender(const std::vector<std::string>& arguments, std::string& out) {
+  std::string command = ZANDREL_CLI_PATH;
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  command += " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RenderCli, SnapshotFromTheCommandLine) {
+  TestServer server;
+  ServeScriptedSite(server);
+  TempDir dir;
+  std::string out;
+  const int status = RunCliRender({"--render=snapshot", "--render-timeout", "15", "-o",
+                                   dir.Folder() + "copy/", server.Url("/index.html")},
+                                  out);
+  // Saved; the icon the browser asked for is not on the site, so that one file may fail.
+  EXPECT_TRUE(status == 0 || status == 3) << status << "\n" << out;
+  EXPECT_NE(out.find("浏览器加载完成：请求 "), std::string::npos) << out;
+  const std::string page = ReadFileBytes(dir.path() / "copy/index.html");
+  EXPECT_NE(page.find("Fetched intro text"), std::string::npos) << out;
+  EXPECT_EQ(ReadFileBytes(dir.path() / "copy/images/canvas-1.png").rfind("\x89PNG", 0), 0u);
+
+  for (const char* wrong : {"--render=all", "--render-timeout=0"}) {
+    std::string refused;
+    EXPECT_EQ(RunCliRender({wrong, server.Url("/index.html")}, refused), 2) << wrong;
+  }
+}
+#endif  // ZANDREL_CLI_PATH
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, RenderRunTest,
                          ::testing::Values(SaveLayout::ByFileType, SaveLayout::ByPagePath));

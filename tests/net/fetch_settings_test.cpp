@@ -19,6 +19,7 @@
 #include "support/forward_proxy.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
+#include "support/temp_dir.h"
 #include "text/ascii.h"
 
 namespace zandrel {
@@ -100,6 +101,38 @@ TEST(FetchSettingsTest, UserAgentAndHeadersGoWithEveryRequest) {
       EXPECT_FALSE(request.HasHeader("X-Evil"));
       EXPECT_FALSE(request.HasHeader("X-Injected"));
       EXPECT_EQ(request.Header("Pragma"), "no-cache");
+    }
+  }
+}
+
+// The cookie file of the settings and the login window's cookies go with every request, from
+// every worker.
+TEST(FetchSettingsTest, CookiesGoWithEveryRequest) {
+  TestServer server;
+  server.Serve("/a.css", "a");
+  server.Serve("/b.gif", "b");
+  testing::TempDir dir;
+  const auto cookieFile = dir.path() / "cookies.txt";
+  testing::WriteFileBytes(cookieFile, "127.0.0.1\tFALSE\t/\tFALSE\t0\tfromfile\t1\n");
+  HttpCookie login;
+  login.name = "login";
+  login.value = "2";
+  login.domain = "127.0.0.1";
+  for (const int jobs : kJobCounts) {
+    server.ClearRequests();
+    FetchSettings settings = Settings(jobs);
+    settings.cookieFile = cookieFile.string();
+    StopRequest stop;
+    const auto fetcher = MakeFetcher(settings, stop, {login});
+
+    FetchAll(*fetcher, {server.Url("/a.css"), server.Url("/b.gif")});
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests) {
+      const std::string cookies = request.Header("Cookie");
+      EXPECT_NE(cookies.find("fromfile=1"), std::string::npos) << jobs << ": " << cookies;
+      EXPECT_NE(cookies.find("login=2"), std::string::npos) << jobs << ": " << cookies;
     }
   }
 }
@@ -215,6 +248,20 @@ TEST(FetchSettingsTest, AServerThatStallsAfterItsHeadersIsGivenUp) {
     EXPECT_EQ(server.ConnectionCount(), tries);
     EXPECT_GE(took, tries * settings.timeout);
     EXPECT_LT(took, tries * std::chrono::seconds(10));
+  }
+}
+
+// A timeout of zero or less turns the limit off instead of refusing to make the fetcher.
+TEST(FetchSettingsTest, ATimeoutOfZeroOrLessIsNoLimit) {
+  TestServer server;
+  server.Serve("/a.gif", "A");
+  for (const int seconds : {0, -5}) {
+    FetchSettings settings = Settings(1);
+    settings.timeout = std::chrono::seconds(seconds);
+    StopRequest stop;
+    std::unique_ptr<Fetcher> fetcher;
+    ASSERT_NO_THROW(fetcher = MakeFetcher(settings, stop));
+    EXPECT_EQ(fetcher->Fetch(server.Url("/a.gif")).body, "A") << seconds;
   }
 }
 

@@ -69,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "http://b.com:82/style/bg.gif"},
         // A rooted reference in a stylesheet still goes to the page's (or base's) host.
         ResolveCase{"/bg.gif", "http://css.site.com/style/", kPage, "",
-                    "http://www.site.com/bg.gif"}));
+                    "http://www.site.com/bg.gif"},
+        // Read as a browser reads it: tabs and line breaks go, the ends are trimmed.
+        ResolveCase{"nl\r\nX-Evil: 1.gif", "", kPage, "",
+                    "http://www.site.com/news/nlX-Evil: 1.gif"},
+        ResolveCase{" \timg/a\n.gif\x01", "", kPage, "", "http://www.site.com/news/img/a.gif"},
+        ResolveCase{"\n/a.gif", "", kPage, "", "http://www.site.com/a.gif"},
+        ResolveCase{"\thttp://x.com/\r\na.gif", "", kPage, "", "http://x.com/a.gif"}));
 
 struct HostCase {
   const char* address;
@@ -130,6 +136,8 @@ TEST(AddressSchemeTest, FetchableReferences) {
                                                  "DATA:x",
                                                  "javascript:void(0)",
                                                  " JavaScript:go()",
+                                                 "\r\n#top",
+                                                 "java\r\nscript:go()",
                                                  "mailto:a@b.com",
                                                  "tel:123",
                                                  "about:blank",

@@ -299,6 +299,11 @@ TEST_F(LocalPathFixture, ByteRunLeavesTextsAsTheyAre) {
   const std::string local = PathOf("http://h.com/\xCD\xBC/a.gif", SaveLayout::ByPagePath);
   EXPECT_EQ(DiskPath(job, state, local), temp.Folder() + "\xCD\xBC/a.gif");
   EXPECT_EQ(ForDisplay(state, "\xCD\xBC"), "\xCD\xBC");
+  // Control characters never reach a line of their own.
+  EXPECT_EQ(ForDisplay(state,
+                       "http://h/a\x01"
+                       "b\rX\x7f"),
+            "http://h/a%01b%0DX%7F");
 }
 
 }  // namespace

@@ -78,17 +78,18 @@ TEST_F(DownloaderTest, AFileWrittenOverSinceIsFetchedAgain) {
   EXPECT_EQ(Saved("img/a.gif"), "GIF-A");
 }
 
-// The script step rewrites a script in place; a second download (a preload of the same script)
-// still gives what it came with, and leaves the rewritten file as it is.
-TEST_F(DownloaderTest, ARewrittenScriptGivesItsOwnBytesAgain) {
+// A second download of a script (a preload of it) gives its bytes again from the saved file,
+// without a request, and writes nothing.
+TEST_F(DownloaderTest, AScriptNamedTwiceGivesItsBytesAgain) {
   const Downloaded script =
       downloader.Download("http://h.com/d/js/s.js", DownloadForm::Script, "", " ");
-  downloader.KeepOriginal("http://h.com/d/js/s.js", script.bytes);
-  WriteFileBytes(dir.path() / "js/s.js", "S();\r\n// rewritten");
-  EXPECT_EQ(downloader.Download("http://h.com/d/js/s.js", DownloadForm::Script, "", " ").bytes,
+  EXPECT_EQ(script.bytes, "S();");
+  const auto before = FileFingerprint::Of(script.diskPath);
+  EXPECT_EQ(downloader.Download("http://h.com/d/js/./s.js", DownloadForm::Script, "", " ").bytes,
             "S();");
-  EXPECT_EQ(Saved("js/s.js"), "S();\r\n// rewritten");
+  EXPECT_EQ(FileFingerprint::Of(script.diskPath), before);
   EXPECT_EQ(fetcher.requests["http://h.com/d/js/s.js"], 1);
+  EXPECT_EQ(state.FilesSaved(), 1u);
 }
 
 }  // namespace

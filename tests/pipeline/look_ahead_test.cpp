@@ -22,9 +22,9 @@ TEST(NamedInStylesheet, NamesWhatTheStylesheetScansFind) {
   const std::string css = testing::kMinifiedStylesheet + "@import 'print.css' print;";
 
   const ResourceList named = NamedInStylesheet(css, address, job, state);
-  ResourceList scanned;
-  ScanStylesheetImports(css, address, scanned, scan);
-  ScanStylesheetImages(css, address, scanned, scan);
+  ResourceList scanned = AddressesToFetch(ScanStylesheetImports(css, address, scan));
+  for (std::string& image : AddressesToFetch(ScanStylesheetImages(css, address, scan)))
+    scanned.push_back(std::move(image));
 
   const std::set<std::string> namedSet(named.begin(), named.end());
   EXPECT_EQ(namedSet.size(), named.size()) << "each once";

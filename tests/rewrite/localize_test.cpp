@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/job_operations.h"
+#include "paths/address.h"
 #include "paths/local_path.h"
 #include "paths/request_address.h"
 #include "support/temp_dir.h"
@@ -43,6 +44,32 @@ class LocalizeTest : public ::testing::Test {
   std::string Saved(const std::string& relative) { return ReadFileBytes(dir.path() / relative); }
   std::string Line(const std::string& text) { return "#" + text + "\r\n"; }
 
+  // The run saved the address's file under the name the run gives it.
+  void MarkSaved(const std::string& address) {
+    const std::string name = LocalPath(address, job, state);
+    state.ledger.MarkSaved(RequestAddressOf(address), name, DiskPath(job, state, name), {});
+  }
+  // References as a scan finds them, each with its address; files the run has not dealt with
+  // are saved.
+  FoundReferences Found(std::vector<std::pair<std::string, std::string>> writtenAndAddress) {
+    FoundReferences found;
+    for (auto& [written, address] : writtenAndAddress) {
+      if (!state.ledger.Find(RequestAddressOf(address))) MarkSaved(address);
+      found.push_back({written, address, false});
+    }
+    return found;
+  }
+  // The same for references of the page, resolved against it.
+  FoundReferences OnPage(std::vector<std::string> written) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::string& reference : written) {
+      std::string address = ResolveAddress(
+          reference, "", {job.pageDirectoryAddress, state.baseAddress, Stepping::Byte});
+      pairs.emplace_back(std::move(reference), std::move(address));
+    }
+    return Found(std::move(pairs));
+  }
+
   TempDir dir;
   GrabJob job;
   RunState state;
@@ -69,9 +96,8 @@ TEST_F(LocalizeTest, PageReferencesBecomeLocalPathsInBothLayouts) {
   };
   for (const auto& c : cases) {
     Start(c.layout);
-    state.pageRawRefs = {"a.css", "pic/logo.gif", "pic/logo.gif"};
     Save("index.html", page);
-    LocalizePage(run);
+    LocalizePage(run, OnPage({"a.css", "pic/logo.gif", "pic/logo.gif"}));
     EXPECT_EQ(Saved("index.html"), c.expected);
   }
   // Rewriting makes no folders: folders are made where files are written.
@@ -83,10 +109,9 @@ TEST_F(LocalizeTest, PageReferencesBecomeLocalPathsInBothLayouts) {
 
 TEST_F(LocalizeTest, LinksToPagesLeadToTheWebAndThePassLeavesThem) {
   Start(SaveLayout::ByFileType);
-  state.pageRawRefs = {"pic/logo.gif"};
   Save("index.html",
        "<a href=\"pic/logo.gif\"><img src=\"pic/logo.gif\"></a><a href=\"p.html#x\">x</a>");
-  LocalizePage(run);
+  LocalizePage(run, OnPage({"pic/logo.gif"}));
   EXPECT_EQ(Saved("index.html"),
             "<a href=\"http://h.com/d/pic/logo.gif\"><img src=\"images/logo.gif\"></a>"
             "<a href=\"index.html#x\">x</a>");
@@ -106,9 +131,8 @@ TEST_F(LocalizeTest, PageLosesItsBaseTagOnlyWhenItHadABaseAddress) {
   for (const auto& c : cases) {
     Start(SaveLayout::ByFileType);
     state.baseAddress = c.baseAddress;
-    state.pageRawRefs = {"m.js"};
     Save("index.html", page);
-    LocalizePage(run);
+    LocalizePage(run, OnPage({"m.js"}));
     EXPECT_EQ(Saved("index.html"), c.expected) << c.baseAddress;
   }
 }
@@ -136,13 +160,13 @@ TEST_F(LocalizeTest, StylesheetReferencesAreRelativeToTheStylesheet) {
   };
   for (const auto& c : cases) {
     Start(c.layout);
-    state.stylesheetImageRawRefs = {"../img/bg.gif", "img/*.gif", "img/bg.gif"};
-    state.stylesheetImageAddresses = {"http://h.com/img/bg.gif", "http://h.com/img/x.gif",
-                                      "http://h.com/img/bg.gif"};
-    state.importRawRefs = {"print.css"};
-    state.importAddresses = {"http://h.com/css/print.css"};
+    const FoundReferences images = Found({{"../img/bg.gif", "http://h.com/img/bg.gif"},
+                                          {"img/*.gif", "http://h.com/img/x.gif"},
+                                          {"img/bg.gif", "http://h.com/img/bg.gif"}});
+    const FoundReferences imports = Found({{"print.css", "http://h.com/css/print.css"}});
+    MarkSaved(c.stylesheet);
     Save(c.savedAs, css);
-    LocalizeStylesheets(run, {c.stylesheet});
+    LocalizeStylesheets(run, {c.stylesheet}, images, imports);
     EXPECT_EQ(Saved(c.savedAs), c.expected) << c.stylesheet;
   }
 }
@@ -154,21 +178,31 @@ TEST_F(LocalizeTest, UnsavedFilesPointAtTheWebAndSavedOnesAtTheirNames) {
   Start(SaveLayout::ByFileType);
   for (const char* gone : {"http://h.com/d/../img/gone.gif", "http://h.com/css/../img/bg.gif"})
     state.ledger.MarkFailed(RequestAddressOf(gone), {FetchError::Kind::HttpStatus, 404, ""});
-  state.pageRawRefs = {"../img/gone.gif", "icons.svg#home", "font.woff2?v=4.7"};
   Save(
       "index.html",
       "<img src=\"../img/gone.gif\"><use href=\"icons.svg#home\"><link href=\"font.woff2?v=4.7\">");
-  LocalizePage(run);
+  LocalizePage(run, OnPage({"../img/gone.gif", "icons.svg#home", "font.woff2?v=4.7"}));
   EXPECT_EQ(Saved("index.html"),
             "<img src=\"http://h.com/img/gone.gif\"><use href=\"other/icons.svg#home\">"
             "<link href=\"other/font.woff2\">");
 
-  state.stylesheetImageRawRefs = {"../img/bg.gif", "ok.gif"};
-  state.stylesheetImageAddresses = {"http://h.com/css/../img/bg.gif", "http://h.com/css/ok.gif"};
+  const FoundReferences images = Found(
+      {{"../img/bg.gif", "http://h.com/css/../img/bg.gif"}, {"ok.gif", "http://h.com/css/ok.gif"}});
+  MarkSaved("http://h.com/css/s.css");
   Save("css/s.css", "a{background:url(../img/bg.gif)}b{background:url(ok.gif)}");
-  LocalizeStylesheets(run, {"http://h.com/css/s.css"});
+  LocalizeStylesheets(run, {"http://h.com/css/s.css"}, images, {});
   EXPECT_EQ(Saved("css/s.css"),
             "a{background:url(http://h.com/img/bg.gif)}b{background:url(../images/ok.gif)}");
+}
+
+// A file the run left out is referenced as a failed one is: by its absolute address.
+TEST_F(LocalizeTest, FilesNotRequestedPointAtTheWeb) {
+  Start(SaveLayout::ByFileType);
+  state.ledger.MarkNotRequested(RequestAddressOf("http://h.com/d/img/guess.gif"));
+  Save("index.html", "<img src=\"img/./guess.gif\"><img src=\"ok.gif\">");
+  LocalizePage(run, OnPage({"img/./guess.gif", "ok.gif"}));
+  EXPECT_EQ(Saved("index.html"),
+            "<img src=\"http://h.com/d/img/guess.gif\"><img src=\"images/ok.gif\">");
 }
 
 // Two different files of the same name are saved and referenced under their own names.
@@ -180,11 +214,10 @@ TEST_F(LocalizeTest, ReferencesUseTheNamesGivenWhenSaved) {
                          {});
   state.ledger.MarkSaved(RequestAddressOf("http://h.com/d/list.php?id=3"), "other/list-2.php", "",
                          {});
-  state.pageRawRefs = {"a/style.css", "b/style.css", "list.php?id=2", "list.php?id=3"};
   Save("index.html",
        "<link href=\"a/style.css\"><link href=\"b/style.css\">"
        "<img src=\"list.php?id=2\"><img src=\"list.php?id=3\">");
-  LocalizePage(run);
+  LocalizePage(run, OnPage({"a/style.css", "b/style.css", "list.php?id=2", "list.php?id=3"}));
   EXPECT_EQ(Saved("index.html"),
             "<link href=\"css/style.css\"><link href=\"css/style-2.css\">"
             "<img src=\"other/list.php\"><img src=\"other/list-2.php\">");
@@ -192,41 +225,67 @@ TEST_F(LocalizeTest, ReferencesUseTheNamesGivenWhenSaved) {
 
 TEST_F(LocalizeTest, StylesheetSavedOnceForSeveralAddressesIsRewrittenOnce) {
   Start(SaveLayout::ByFileType);
-  state.stylesheetImageRawRefs = {"j.gif"};
-  state.stylesheetImageAddresses = {"http://h.com/j.gif"};
+  const FoundReferences images = Found({{"j.gif", "http://h.com/j.gif"}});
+  MarkSaved("http://h.com/css/a.css");
   Save("css/a.css", "x{background:url(j.gif)}");
-  LocalizeStylesheets(run, {"http://h.com/css/a.css", "http://h.com/css/a.css?v=1"});
+  LocalizeStylesheets(run, {"http://h.com/css/a.css", "http://h.com/css/./a.css#top"}, images, {});
   EXPECT_EQ(Saved("css/a.css"), "x{background:url(../images/j.gif)}");
   EXPECT_EQ(status.Text(), Line("开始本地化文件： " + dir.Folder() + "css/a.css"));
 }
 
 TEST_F(LocalizeTest, ScriptsGetLocalReferencesAndKeepTheirEmptyLines) {
   Start(SaveLayout::ByFileType);
-  state.scriptRawRefs = {"pic/a.gif"};
-  // Normalised once already by the pipeline's stylesheet step; listed twice.
+  // Listed twice; its line ends are partly CR LF already.
   const std::string disk = dir.Folder() + "js/m.js";
-  state.scriptFiles = {disk, disk};
   Save("js/m.js", "var a = 'pic/a.gif';\r\n\r\n\nb();\n");
-  LocalizeScripts(run);
+  LocalizeScripts(run, {{disk, false, {}}, {disk, false, {}}}, {}, OnPage({"pic/a.gif"}));
   EXPECT_EQ(Saved("js/m.js"), "var a = 'images/a.gif';\r\n\r\n\r\nb();\r\n");
   EXPECT_EQ(status.Text(), Line("开始本地化文件： " + disk));
 }
 
+// Names come from the ledger alone: a reference to a file the run has not dealt with stays as
+// written, whatever name its address would get.
+TEST_F(LocalizeTest, ReferencesToFilesNotDealtWithStayAsWritten) {
+  Start(SaveLayout::ByFileType);
+  Save("index.html", "<img src=\"a.gif\"><img src=\"b.gif\">");
+  FoundReferences page = OnPage({"a.gif"});
+  page.push_back({"b.gif", "http://h.com/d/b.gif", false});
+  LocalizePage(run, page);
+  EXPECT_EQ(Saved("index.html"), "<img src=\"images/a.gif\"><img src=\"b.gif\">");
+}
+
+// A script is rewritten once, from the bytes it came with: its own references (also those the
+// page found first), the images of every script, and the page's references when it names
+// stylesheets.
+TEST_F(LocalizeTest, ScriptsTakeTheirOwnAndThePagesReferences) {
+  Start(SaveLayout::ByFileType);
+  const std::string text = "load('s.css'); i.src = 'img/c.gif'; logo = 'logo.png';\n";
+  Save("js/a.js", text);
+  Save("js/b.js", text);
+  const FoundReferences page = OnPage({"logo.png", "s.css"});
+  FoundReferences own = OnPage({"img/c.gif"});
+  own.front().seenBefore = true;
+  LocalizeScripts(run,
+                  {{dir.Folder() + "js/a.js", true, own}, {dir.Folder() + "js/b.js", false, own}},
+                  page, {});
+  EXPECT_EQ(Saved("js/a.js"),
+            "load('css/s.css'); i.src = 'images/c.gif'; logo = 'images/logo.png';\r\n");
+  EXPECT_EQ(Saved("js/b.js"), "load('s.css'); i.src = 'images/c.gif'; logo = 'logo.png';\r\n");
+}
+
 TEST_F(LocalizeTest, EveryByteAfterAZeroByteIsKeptAndRewritten) {
   Start(SaveLayout::ByFileType);
-  state.pageRawRefs = {"a.gif"};
   Save("index.html", "<p>a\0b</p>\n<img src=\"a.gif\">\n"s);
-  LocalizePage(run);
+  LocalizePage(run, OnPage({"a.gif"}));
   EXPECT_EQ(Saved("index.html"), "<p>a\0b</p>\r\n<img src=\"images/a.gif\">\r\n"s);
 }
 
 TEST_F(LocalizeTest, MissingFilesAreSkippedWithTheirStartLineOnly) {
   Start(SaveLayout::ByFileType);
-  state.pageRawRefs = {"a.gif"};
-  state.scriptFiles = {dir.Folder() + "js/gone.js"};
-  LocalizePage(run);
-  LocalizeStylesheets(run, {"http://h.com/css/gone.css"});
-  LocalizeScripts(run);
+  const FoundReferences page = OnPage({"a.gif"});
+  LocalizePage(run, page);
+  LocalizeStylesheets(run, {"http://h.com/css/gone.css"}, {}, {});
+  LocalizeScripts(run, {{dir.Folder() + "js/gone.js", false, {}}}, page, {});
   EXPECT_EQ(status.Text(), Line("开始本地化文件： " + job.pageSavePath) +
                                Line("开始本地化文件： " + dir.Folder() + "css/gone.css") +
                                Line("开始本地化文件： " + dir.Folder() + "js/gone.js"));
@@ -239,12 +298,11 @@ TEST_F(LocalizeTest, MissingFilesAreSkippedWithTheirStartLineOnly) {
 // root, for whom file permissions do not stop a read.
 TEST_F(LocalizeTest, UnreadableFilesAreLeftAsTheyWereWithALine) {
   Start(SaveLayout::ByFileType);
-  state.pageRawRefs = {"a.gif"};
   fs::create_directory(job.pageSavePath);
   const std::string css = dir.Folder() + "css/a.css";
-  fs::create_directory(css);
-  LocalizePage(run);
-  LocalizeStylesheets(run, {"http://h.com/css/a.css"});
+  fs::create_directories(css);  // with css/, which no preparation makes
+  LocalizePage(run, OnPage({"a.gif"}));
+  LocalizeStylesheets(run, {"http://h.com/css/a.css"}, {}, {});
   EXPECT_EQ(status.Text(), Line("开始本地化文件： " + job.pageSavePath) +
                                Line("跳过无法读取的文件： " + job.pageSavePath) +
                                Line("开始本地化文件： " + css) +
@@ -258,8 +316,7 @@ TEST_F(LocalizeTest, UnreadableByPermissionIsNotOverwritten) {
   Save("index.html", "<img src=\"a.gif\">\n");
   fs::permissions(job.pageSavePath, fs::perms::none);
   if (!ReadFileBytes(job.pageSavePath).empty()) GTEST_SKIP() << "permissions do not stop reads";
-  state.pageRawRefs = {"a.gif"};
-  LocalizePage(run);
+  LocalizePage(run, OnPage({"a.gif"}));
   fs::permissions(job.pageSavePath, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Saved("index.html"), "<img src=\"a.gif\">\n");
   EXPECT_NE(status.Text().find("跳过无法读取的文件： " + job.pageSavePath), std::string::npos);
@@ -267,8 +324,8 @@ TEST_F(LocalizeTest, UnreadableByPermissionIsNotOverwritten) {
 
 TEST_F(LocalizeTest, EmptyListsWriteAndLogNothing) {
   Start(SaveLayout::ByFileType);
-  LocalizeStylesheets(run, {});
-  LocalizeScripts(run);
+  LocalizeStylesheets(run, {}, {}, {});
+  LocalizeScripts(run, {}, {}, {});
   EXPECT_EQ(status.Text(), "");
 }
 

@@ -31,6 +31,25 @@ TEST(StopRequestTest, CallbacksRunOnceAtTheFirstRequest) {
   EXPECT_EQ(late, 1);
 }
 
+// A run withdraws the request before it starts: the next request runs the callbacks again.
+TEST(StopRequestTest, EachRequestAfterAClearRunsTheRegisteredCallbacksOnce) {
+  StopRequest stop;
+  int calls = 0;
+  const auto id = stop.Register([&] { ++calls; });
+  stop.Request();
+  stop.Request();
+  EXPECT_TRUE(stop.Requested());
+  EXPECT_EQ(calls, 1);
+  stop.Clear();
+  EXPECT_FALSE(stop.Requested());
+  stop.Request();
+  EXPECT_EQ(calls, 2);
+  stop.Unregister(id);
+  stop.Clear();
+  stop.Request();
+  EXPECT_EQ(calls, 2);
+}
+
 // The owner of a callback unregisters it and then goes away; a request on another thread that
 // already runs the callback must be waited for, or the callback reaches an object that is gone.
 TEST(StopRequestTest, UnregisterWaitsForTheCallbackUnderWay) {

@@ -35,7 +35,7 @@ TEST_F(ScanFlashMoviesTest, SrcAndValueMovies) {
   for (const auto& c : cases) {
     state.Reset();
     EXPECT_EQ(Scan(ScanFlashMovies, c.page), c.addresses) << c.page;
-    EXPECT_EQ(state.pageRawRefs, c.raw) << c.page;
+    EXPECT_EQ(Written(), c.raw) << c.page;
   }
 }
 

@@ -26,23 +26,32 @@ TEST_F(ScanImagesTest, RecordsImgThenImageTags) {
   for (const auto& c : cases) {
     state.Reset();
     Scan(ScanImages, c.page);
-    EXPECT_EQ(state.pageRawRefs, c.raw) << c.page;
-    EXPECT_TRUE(state.scriptRawRefs.empty());
+    EXPECT_EQ(Written(), c.raw) << c.page;
   }
 }
 
-TEST_F(ScanImagesTest, ScriptImagesGoToTheScriptList) {
+// A script's image that the page named first is not asked for again, but it is still a reference
+// of the script, with its address, to rewrite there.
+TEST_F(ScanImagesTest, AScriptReturnsTheImagesThePageNamedFirstAsSeen) {
   Scan(ScanImages, "<img src=\"a.png\">");
-  const Texts found =
+  EXPECT_EQ(Written(), (Texts{"a.png"}));
+  const Texts fetched =
       Scan(ScanScriptImages, "document.write('<img src=\"a.png\">'); w('<img src=\"b.png\">');");
-  EXPECT_EQ(found, (Texts{"http://h.com/d/b.png"}));
-  EXPECT_EQ(state.scriptRawRefs, (Texts{"b.png"}));
-  EXPECT_EQ(state.pageRawRefs, (Texts{"a.png"}));
+  EXPECT_EQ(fetched, (Texts{"http://h.com/d/b.png"}));
+  EXPECT_EQ(Written(), (Texts{"b.png"}));
+  // The tags, then the quoted strings (whose match texts the tags' hold).
+  EXPECT_EQ(AllWritten(), (Texts{"a.png", "b.png", "a.png", "b.png"}));
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].address, "http://h.com/d/a.png");
+  EXPECT_TRUE(found[0].seenBefore);
+  EXPECT_FALSE(found[1].seenBefore);
+  EXPECT_TRUE(found[2].seenBefore);
+  EXPECT_TRUE(found[3].seenBefore);
 }
 
 TEST_F(ScanImagesTest, ConcatenatedMarkupInAScriptYieldsNothingFetchable) {
   EXPECT_TRUE(Scan(ScanScriptImages, "document.write('<img src=\"' + path + '\">')").empty());
-  EXPECT_TRUE(state.scriptRawRefs.empty());
+  EXPECT_TRUE(found.empty());
 }
 
 }  // namespace

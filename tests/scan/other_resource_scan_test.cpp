@@ -58,7 +58,7 @@ TEST_F(ScanOtherResourcesTest, EachPass) {
   for (const auto& c : cases) {
     state.Reset();
     const Texts addresses = Scan(ScanOtherResources, c.page);
-    EXPECT_EQ(state.pageRawRefs, c.raw) << c.page;
+    EXPECT_EQ(Written(), c.raw) << c.page;
     EXPECT_EQ(addresses.size(), c.raw.size()) << c.page;
   }
 }
@@ -69,8 +69,8 @@ TEST_F(ScanOtherResourcesTest, PassAfterPassEachInDocumentOrder) {
       "<div data-srcset=\"ds.png\"><img data-src=\"d.png\" srcset=\"ss.png\"><object data=o.svg>"
       "<video poster=\"p.png\" src=\"v2.mp4\"><source src=\"v1.mp4\"><link rel=icon href=i.ico>";
   Scan(ScanOtherResources, page);
-  EXPECT_EQ(state.pageRawRefs, (Texts{"i.ico", "v2.mp4", "v1.mp4", "p.png", "o.svg", "ss.png",
-                                      "d.png", "ds.png", "s.png", "q.png"}));
+  EXPECT_EQ(Written(), (Texts{"i.ico", "v2.mp4", "v1.mp4", "p.png", "o.svg", "ss.png", "d.png",
+                              "ds.png", "s.png", "q.png"}));
 }
 
 TEST_F(ScanOtherResourcesTest, MatchTextsAndTheRunsDuplicates) {
@@ -105,8 +105,7 @@ TEST_F(ScanOtherResourcesTest, ScriptsNameImagesAgainstThePage) {
            "var a = \"img/s.png\";\nel.src = '/abs/t.gif';\nw('<img src=\"i.gif\">');");
   EXPECT_EQ(found,
             (Texts{"http://h.com/d/i.gif", "http://h.com/d/img/s.png", "http://h.com/abs/t.gif"}));
-  EXPECT_EQ(state.scriptRawRefs, (Texts{"i.gif", "img/s.png", "/abs/t.gif"}));
-  EXPECT_TRUE(state.pageRawRefs.empty());
+  EXPECT_EQ(Written(), (Texts{"i.gif", "img/s.png", "/abs/t.gif"}));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST_F(ScanPageBackgroundsTest, StyleBlocksAndBackgroundAttributes) {
   for (const auto& c : cases) {
     state.Reset();
     Scan(ScanPageBackgrounds, c.page);
-    EXPECT_EQ(state.pageRawRefs, c.raw) << c.page;
+    EXPECT_EQ(Written(), c.raw) << c.page;
   }
 }
 
@@ -45,7 +45,7 @@ TEST_F(ScanPageBackgroundsTest, PageAddressIsDeletedOnlyForTheAttributePass) {
   const std::string page =
       "{a:url(http://h.com/d/p.html)}<td background=\"http://h.com/d/p.htmlbg.gif\">";
   Scan(ScanPageBackgrounds, page);
-  EXPECT_EQ(state.pageRawRefs, (Texts{"http://h.com/d/p.html", "bg.gif"}));
+  EXPECT_EQ(Written(), (Texts{"http://h.com/d/p.html", "bg.gif"}));
 }
 
 }  // namespace

@@ -41,10 +41,10 @@ class QuotedImageScanTest : public ScanTest {
  protected:
   Texts Raw(std::string_view script, Stepping mode = Stepping::Byte) {
     state.Reset(mode);
-    ResourceList out;
     ScanContext c = context();
-    QuotedImageScan(script, c, {out, state.scriptRawRefs});
-    return state.scriptRawRefs;
+    found.clear();
+    QuotedImageScan(script, c, found);
+    return Written();
   }
 };
 

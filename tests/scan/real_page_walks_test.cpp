@@ -39,19 +39,20 @@ TEST_P(RealPageWalks, ThePageScansAndTheRewritingGoOverThePageOnce) {
     state.Reset(mode);
     ScanContext scan{job, state};
     const std::string text = TakeBlocks(page, "<!--", "-->", mode, &state.walkStats).rest;
-    ResourceList found;
-    ScanStylesheets(text, found, scan);
-    ScanScripts(text, found, scan);
-    ScanImages(text, found, scan);
-    ScanPageBackgrounds(text, found, scan);
-    ScanFlashMovies(text, found, scan);
+    FoundReferences found;
+    for (auto scanner :
+         {ScanStylesheets, ScanScripts, ScanImages, ScanPageBackgrounds, ScanFlashMovies})
+      for (FoundReference& reference : scanner(text, scan))
+        if (!reference.seenBefore) found.push_back(std::move(reference));
     EXPECT_GE(found.size(), 8u);
     EXPECT_EQ(state.walkStats.literal, 0);
     EXPECT_GE(state.walkStats.fast, 10);
 
     WalkStats others;
     std::vector<Replacement> entries;
-    for (const std::string& raw : state.pageRawRefs) entries.push_back({raw, "local/" + raw});
+    for (const FoundReference& reference : found)
+      if (!reference.written.empty())
+        entries.push_back({reference.written, "local/" + reference.written});
     ApplyReplacements(page, entries, mode, &others);
     MovieTagsOf(text, mode, &others);
     int tags = 0;
@@ -74,11 +75,11 @@ TEST(RealStylesheetWalks, BothStylesheetScansGoOverAMinifiedStylesheetOnce) {
   job.pageDirectoryAddress = "http://127.0.0.1/d/";
   RunState state;
   ScanContext scan{job, state};
-  ResourceList imports, images;
-  ScanStylesheetImports(testing::kMinifiedStylesheet, "http://127.0.0.1/d/css/theme.min.css",
-                        imports, scan);
-  ScanStylesheetImages(testing::kMinifiedStylesheet, "http://127.0.0.1/d/css/theme.min.css", images,
-                       scan);
+  const std::string address = "http://127.0.0.1/d/css/theme.min.css";
+  const ResourceList imports =
+      AddressesToFetch(ScanStylesheetImports(testing::kMinifiedStylesheet, address, scan));
+  const ResourceList images =
+      AddressesToFetch(ScanStylesheetImages(testing::kMinifiedStylesheet, address, scan));
   EXPECT_EQ(imports, (ResourceList{"http://127.0.0.1/d/css/fonts/inter.css"}));
   EXPECT_GE(images.size(), 6u);
   EXPECT_EQ(state.walkStats.literal, 0);

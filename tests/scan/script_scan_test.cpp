@@ -25,7 +25,7 @@ TEST_F(ScanScriptsTest, RecordsScriptSources) {
   for (const auto& c : cases) {
     state.Reset();
     Scan(ScanScripts, c.page);
-    EXPECT_EQ(state.pageRawRefs, c.raw) << c.page;
+    EXPECT_EQ(Written(), c.raw) << c.page;
   }
 }
 

@@ -8,10 +8,7 @@ namespace {
 class StringImportTest : public ScanTest {
  protected:
   Texts Imports(std::string_view css, std::string_view address) {
-    ResourceList out;
-    ScanContext c = context();
-    ScanStylesheetImports(css, address, out, c);
-    return out;
+    return ScanStylesheet(ScanStylesheetImports, css, address);
   }
 };
 
@@ -42,7 +39,7 @@ TEST_F(StringImportTest, InThePagesStyleBlocks) {
   for (const auto& c : cases) {
     state.Reset();
     const Texts addresses = Scan(ScanStylesheets, c.page);
-    EXPECT_EQ(state.pageRawRefs, c.raw) << c.page;
+    EXPECT_EQ(Written(), c.raw) << c.page;
     EXPECT_EQ(addresses.size(), c.raw.size()) << c.page;
   }
 }
@@ -69,17 +66,19 @@ TEST_F(StringImportTest, InStylesheetsAgainstTheirFolder) {
   for (const auto& c : cases) {
     state.Reset();
     EXPECT_EQ(Imports(c.css, "http://h.com/css/main.css"), c.addresses) << c.css;
-    EXPECT_EQ(state.importAddresses, c.addresses) << c.css;
-    EXPECT_EQ(state.importRawRefs.size(), c.addresses.size()) << c.css;
+    EXPECT_EQ(Written().size(), c.addresses.size()) << c.css;
   }
 }
 
 TEST_F(StringImportTest, AStylesheetImportsLikeItsUrlForm) {
-  // Raw references are the values as written; they are paired with their addresses.
-  Imports("@import \"a.css\";", "http://h.com/css/main.css");
-  Imports("@import \"b.css\";@import 'a.css';", "http://h.com/css/sub/x.css");
-  EXPECT_EQ(state.importRawRefs, (Texts{"a.css", "b.css"}));
-  EXPECT_EQ(state.importAddresses, (Texts{"http://h.com/css/a.css", "http://h.com/css/sub/b.css"}));
+  // The values as written, each with its address; one seen before is not asked for again.
+  EXPECT_EQ(Imports("@import \"a.css\";", "http://h.com/css/main.css"),
+            (Texts{"http://h.com/css/a.css"}));
+  EXPECT_EQ(Written(), (Texts{"a.css"}));
+  EXPECT_EQ(Imports("@import \"b.css\";@import 'a.css';", "http://h.com/css/sub/x.css"),
+            (Texts{"http://h.com/css/sub/b.css"}));
+  EXPECT_EQ(Written(), (Texts{"b.css"}));
+  EXPECT_EQ(AllWritten(), (Texts{"b.css", "a.css"}));
 }
 
 TEST_F(StringImportTest, GbkStylesheet) {

@@ -40,7 +40,7 @@ TEST_F(ScanStylesheetsTest, RecordsLinkedAndImportedStylesheets) {
   for (const auto& c : cases) {
     state.Reset();
     const Texts addresses = Scan(ScanStylesheets, c.page);
-    EXPECT_EQ(state.pageRawRefs, c.raw) << c.page;
+    EXPECT_EQ(Written(), c.raw) << c.page;
     EXPECT_EQ(addresses.size(), c.raw.size()) << c.page;
   }
 }
@@ -55,9 +55,10 @@ TEST_F(ScanStylesheetsTest, ResolvesAgainstThePageOrItsBase) {
 
 TEST_F(ScanStylesheetsTest, DuplicatesSpanScannersAndDocuments) {
   Scan(ScanStylesheets, "<link href=\"a.css\">");
-  // A script naming the same match text adds nothing.
+  // A script naming the same match text asks for nothing new; the reference is still its own.
   EXPECT_TRUE(Scan(ScanStylesheets, "w('<link href=\"A.CSS\">')").empty());
-  EXPECT_EQ(state.pageRawRefs, (Texts{"a.css"}));
+  EXPECT_TRUE(Written().empty());
+  EXPECT_EQ(AllWritten(), (Texts{"A.CSS"}));
 }
 
 TEST_F(ScanStylesheetsTest, GbkTextKeepsItsCharacters) {
@@ -65,7 +66,7 @@ TEST_F(ScanStylesheetsTest, GbkTextKeepsItsCharacters) {
   // "样式" in GBK is D1 F9 CA BD; C4 3E would end a tag in byte stepping but not in GBK.
   const std::string page = "<link title=\"\xD1\xF9\xCA\xBD\" href=\"\xD1\xF9.css\">";
   Scan(ScanStylesheets, page);
-  EXPECT_EQ(state.pageRawRefs, (Texts{"\xD1\xF9.css"}));
+  EXPECT_EQ(Written(), (Texts{"\xD1\xF9.css"}));
 }
 
 }  // namespace

@@ -7,24 +7,17 @@ namespace {
 class StylesheetUrlScanTest : public ScanTest {
  protected:
   Texts Imports(std::string_view css, std::string_view address) {
-    ResourceList out;
-    ScanContext c = context();
-    ScanStylesheetImports(css, address, out, c);
-    return out;
+    return ScanStylesheet(ScanStylesheetImports, css, address);
   }
   Texts Images(std::string_view css, std::string_view address) {
-    ResourceList out;
-    ScanContext c = context();
-    ScanStylesheetImages(css, address, out, c);
-    return out;
+    return ScanStylesheet(ScanStylesheetImages, css, address);
   }
 };
 
 TEST_F(StylesheetUrlScanTest, ImportsResolveAgainstTheStylesheetFolder) {
   EXPECT_EQ(Imports("@import url(sub/a.css);", "http://h.com/css/main.css"),
             (Texts{"http://h.com/css/sub/a.css"}));
-  EXPECT_EQ(state.importRawRefs, (Texts{"sub/a.css"}));
-  EXPECT_EQ(state.importAddresses, (Texts{"http://h.com/css/sub/a.css"}));
+  EXPECT_EQ(Written(), (Texts{"sub/a.css"}));
   EXPECT_EQ(Imports("@import \"print.css\";", "http://h.com/css/main.css"),
             (Texts{"http://h.com/css/print.css"}));
   EXPECT_EQ(Imports("@import url('b.css') screen;", "http://h.com/css/main.css"),
@@ -39,8 +32,7 @@ TEST_F(StylesheetUrlScanTest, ImportsResolveAgainstTheStylesheetFolder) {
 TEST_F(StylesheetUrlScanTest, ImagesInBlocks) {
   EXPECT_EQ(Images(".a{background:url(../img/x.png)}", "http://h.com/css/main.css"),
             (Texts{"http://h.com/css/../img/x.png"}));
-  EXPECT_EQ(state.stylesheetImageRawRefs, (Texts{"../img/x.png"}));
-  EXPECT_EQ(state.stylesheetImageAddresses, (Texts{"http://h.com/css/../img/x.png"}));
+  EXPECT_EQ(Written(), (Texts{"../img/x.png"}));
   // url() of an @import outside any block is not an image; a @font-face block is.
   EXPECT_EQ(Images("@import url(i.css);@font-face{src:url(f.woff)}", "http://h.com/c/s.css"),
             (Texts{"http://h.com/c/f.woff"}));

@@ -69,7 +69,7 @@ TEST(TagsAsScanned, GbkCharactersStayWhole) {
 class TagScansReadBrowserForms : public ScanTest {};
 
 TEST_F(TagScansReadBrowserForms, EveryScannerFindsTheValue) {
-  using Scanner = std::function<void(std::string_view, ResourceList&, ScanContext&)>;
+  using Scanner = std::function<FoundReferences(std::string_view, ScanContext&)>;
   const struct {
     const char* name;
     Scanner scanner;
@@ -96,7 +96,7 @@ TEST_F(TagScansReadBrowserForms, EveryScannerFindsTheValue) {
     for (Stepping mode : kModes) {
       state.Reset(mode);
       const Texts found = Scan(c.scanner, c.page);
-      EXPECT_EQ(state.pageRawRefs, c.raw) << c.name << ": " << c.page;
+      EXPECT_EQ(Written(), c.raw) << c.name << ": " << c.page;
       EXPECT_EQ(found.size(), c.raw.size()) << c.name << ": " << c.page;
     }
   }
@@ -104,7 +104,7 @@ TEST_F(TagScansReadBrowserForms, EveryScannerFindsTheValue) {
 
 TEST_F(TagScansReadBrowserForms, ScriptImagesToo) {
   Scan(ScanScriptImages, "x = '<img\\n' + \"<img\nsrc = pic/a.gif>\";");
-  EXPECT_EQ(state.scriptRawRefs, (Texts{"pic/a.gif"}));
+  EXPECT_EQ(Written(), (Texts{"pic/a.gif"}));
 }
 
 TEST_F(TagScansReadBrowserForms, BaseAddress) {

@@ -1,0 +1,159 @@
+#include "app/grab_runner.h"
+
+#include <exception>
+#include <optional>
+
+#include "app/job_operations.h"
+#include "app/render_wire.h"
+#include "encoding/convert.h"
+#include "run/file_io.h"
+
+namespace zandrel {
+namespace {
+
+// The folder of a path, ending in "/"; "" for a path without one (the current folder).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+GrabRunner::GrabRunner(FetcherFactory makeFetcher, RunSink sink)
+    : makeFetcher_(std::move(makeFetcher)),
+      sink_(std::move(sink)),
+      session_([this](std::string_view piece) {
+        if (sink_.status) sink_.status(piece, Tally());
+      }) {}
+
+GrabRunner::~GrabRunner() {
+  Stop();
+  Wait();
+}
+
+Preparation GrabRunner::Prepare(const RunSettings& settings) {
+  job_.pageAddress = settings.address;
+  job_.pageSavePath = settings.pageSavePath;
+  job_.layout = settings.layout;
+  job_.writeMappingLog.store(settings.writeMappingLog);
+  job_.mappingLogFolder = settings.mappingLogFolder.empty() ? FolderOf(settings.pageSavePath)
+                                                            : WithSlash(settings.mappingLogFolder);
+  job_.maxFiles = settings.maxFiles;
+  job_.maxBytes = settings.maxBytes;
+  job_.stop.Clear();
+  fetch_ = settings.fetch;
+  render_ = RenderPlan{};
+  render_.request.mode = settings.render;
+  render_.request.timeout = settings.renderTimeout;
+  render_.request.cookies = settings.renderCookies;
+  if (settings.render != RenderMode::Off && !settings.fetch.cookieFile.empty()) {
+    if (auto file = ReadWholeFile(settings.fetch.cookieFile)) {
+      for (RenderCookie& cookie : ParseNetscapeCookies(*file))
+        render_.request.cookies.push_back(std::move(cookie));
+    }
+  }
+
+  std::optional<std::string> source;
+  if (!settings.sourceFile.empty()) source = ReadWholeFile(settings.sourceFile);
+  folders_ = RunFolders::Note(job_.pageSavePath);
+  if (!StartGrab(job_)) return Preparation::EmptyAddress;
+  if (!settings.sourceFile.empty() && !source) {
+    folders_.RemoveEmptyOnes();
+    return Preparation::UnreadableSource;
+  }
+  if (source) {
+    std::lock_guard<std::mutex> lock(handOver_.mutex);
+    handOver_.sourceIsPageBytes = !IsValidUtf8(*source);
+    handOver_.capturedSource = std::move(*source);
+    handOver_.useCapturedSource = true;
+    ++handOver_.generation;
+  }
+  return Preparation::Ready;
+}
+
+bool GrabRunner::MakeFetcher() {
+  std::string failure;
+  try {
+    fetcher_ = makeFetcher_(fetch_, job_.stop);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+  }
+  if (!fetcher_) {
+    AppendStatusLine(failure.empty() ? std::string("运行出错！") : "运行出错： " + failure);
+    return false;
+  }
+  return true;
+}
+
+RunOutcome GrabRunner::Execute() {
+  RunOutcome outcome;
+  const auto started = std::chrono::steady_clock::now();
+  RenderPlan render = render_;
+  render.renderer = renderer_ ? renderer_ : &missingBrowser_;
+  outcome.pageSaved = session_.Run(job_, *fetcher_, handOver_, render);
+  fetcher_.reset();
+  folders_.RemoveEmptyOnes();
+  outcome.stopped = job_.stop.Requested();
+  outcome.files = Tally();
+  outcome.took = std::chrono::steady_clock::now() - started;
+  if (sink_.finished) sink_.finished(outcome);
+  return outcome;
+}
+
+RunOutcome GrabRunner::Run() {
+  running_.store(true);
+  struct Ended {
+    std::atomic<bool>& running;
+    ~Ended() { running.store(false); }
+  } ended{running_};
+  RunOutcome outcome;
+  if (MakeFetcher()) {
+    outcome = Execute();
+  } else {
+    folders_.RemoveEmptyOnes();
+    outcome.stopped = job_.stop.Requested();
+    outcome.files = RunTally{0, 1};  // the page
+    if (sink_.finished) sink_.finished(outcome);
+  }
+  return outcome;
+}
+
+bool GrabRunner::Start() {
+  Wait();
+  if (!MakeFetcher()) {
+    folders_.RemoveEmptyOnes();
+    return false;
+  }
+  running_.store(true);
+  try {
+    worker_ = std::thread([this] {
+      try {
+        Execute();
+      } catch (...) {
+        // The run reports its own errors as status lines; a sink that throws loses its report.
+      }
+    });
+  } catch (const std::exception& error) {
+    running_.store(false);
+    fetcher_.reset();
+    folders_.RemoveEmptyOnes();
+    AppendStatusLine(std::string("运行出错： ") + error.what());
+    return false;
+  }
+  return true;
+}
+
+void GrabRunner::Stop() { job_.stop.Request(); }
+
+void GrabRunner::Wait() {
+  if (worker_.joinable()) worker_.join();
+  running_.store(false);
+}
+
+}  // namespace zandrel

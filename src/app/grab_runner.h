@@ -1,0 +1,122 @@
+// One run of a grab, from the settings a front end gives to the run's end, by the same rules
+// whichever front end starts it. The runner prepares the job (where the copy and the mapping log
+// go, which folders a run may make and which it leaves), owns the run's HTTP client, stop request
+// and worker thread, and reports to a sink. The window and the command line are adapters over it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/grab_session.h"
+#include "app/run_folders.h"
+#include "app/run_settings.h"
+
+namespace zandrel {
+
+// The files of a run, the page included: saved, and failed (each address once).
+struct RunTally {
+  size_t saved = 0;
+  size_t failed = 0;
+};
+
+struct RunOutcome {
+  bool pageSaved = false;  // false when the page could not be fetched or written
+  bool stopped = false;    // the stop request came during the run
+  RunTally files;
+  std::chrono::duration<double> took{};
+};
+
+// Where a run reports. Both are called on the thread the run goes on.
+struct RunSink {
+  // Each piece of status text as the run appends it, and the tally after it.
+  std::function<void(std::string_view piece, const RunTally& tally)> status;
+  // Once, after the run's last piece and after its empty folders are gone.
+  std::function<void(const RunOutcome& outcome)> finished;
+};
+
+// Makes the HTTP client of one run. The front end knows the network layer, the core does not.
+// The client is given the run's stop request and registers itself with it: a request ends its
+// transfers at once (also one asked for before the client was made).
+using FetcherFactory =
+    std::function<std::unique_ptr<Fetcher>(const FetchSettings& settings, StopRequest& stop)>;
+
+enum class Preparation {
+  Ready,             // the run may start
+  EmptyAddress,      // "" or the bare "http://" (kEmptyAddressMessage)
+  UnreadableSource,  // the settings' source file cannot be read
+};
+
+class GrabRunner {
+ public:
+  GrabRunner(FetcherFactory makeFetcher, RunSink sink);
+  // Stops a run in progress and waits for it.
+  ~GrabRunner();
+  GrabRunner(const GrabRunner&) = delete;
+  GrabRunner& operator=(const GrabRunner&) = delete;
+
+  // The checks and preparation of the next run; no run may be in progress. The address is
+  // trimmed (Job() shows it, also when it is refused), the stop request is withdrawn, the mapping
+  // log goes to the settings' folder or beside the page, and the folders the run may make are
+  // noted. A source file is read here and handed over to the run.
+  Preparation Prepare(const RunSettings& settings);
+
+  // The prepared run on this thread; its outcome also goes to the sink.
+  RunOutcome Run();
+  // The prepared run on a worker thread. False, with a status line saying why, when its HTTP
+  // client or its thread could not be made.
+  bool Start();
+  // Any thread, any time: the run in progress fetches nothing more, rewrites what it saved and
+  // ends with "运行已停止！" before "运行完成！".
+  void Stop();
+  // Waits for the worker thread of the last Start to end.
+  void Wait();
+  // From Start until Wait has seen the worker end, and during Run.
+  bool Running() const { return running_.load(); }
+
+  // The browser that loads the page first when the settings ask for it (not owned; it must
+  // outlive the runs). Without one, a run in render mode says the browser could not start.
+  void SetRenderer(PageRenderer* renderer) { renderer_ = renderer; }
+
+  // The prepared job (its address trimmed, its save folder derived).
+  const GrabJob& Job() const { return job_; }
+  // Whether the mapping log is written; read late in the run, so a change during a run counts.
+  void SetWriteMappingLog(bool write) { job_.writeMappingLog.store(write); }
+  // The page source handed over to the next run (the login window writes it).
+  CapturedPage& HandOver() { return handOver_; }
+
+  // A line of the front end's own in the status text ("#" + text + CR LF), through the sink.
+  void AppendStatusLine(std::string_view text) { session_.AppendStatusLine(text); }
+  const std::string& StatusText() const { return session_.StatusText(); }
+  const std::string& MappingText() const { return session_.MappingText(); }
+  // The current or last run's files; on the run's thread while it goes.
+  RunTally Tally() const { return {session_.FilesSaved(), session_.FilesFailed()}; }
+
+ private:
+  // Makes the run's HTTP client; false (with a status line) when it cannot be made.
+  bool MakeFetcher();
+  // The run itself, on whichever thread runs it; the fetcher is made.
+  RunOutcome Execute();
+
+  FetcherFactory makeFetcher_;
+  RunSink sink_;
+  GrabJob job_;
+  FetchSettings fetch_;
+  RenderPlan render_;
+  PageRenderer* renderer_ = nullptr;
+  NoBrowser missingBrowser_;
+  RunFolders folders_;
+  CapturedPage handOver_;
+  GrabSession session_;
+  std::unique_ptr<Fetcher> fetcher_;
+  std::thread worker_;
+  std::atomic<bool> running_{false};
+};
+
+}  // namespace zandrel
