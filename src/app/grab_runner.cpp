@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/job_operations.h"
+#include "app/render_wire.h"
 #include "encoding/convert.h"
 #include "run/file_io.h"
 
@@ -46,6 +47,16 @@ Preparation GrabRunner::Prepare(const RunSettings& settings) {
   job_.maxBytes = settings.maxBytes;
   job_.stop.Clear();
   fetch_ = settings.fetch;
+  render_ = RenderPlan{};
+  render_.request.mode = settings.render;
+  render_.request.timeout = settings.renderTimeout;
+  render_.request.cookies = settings.renderCookies;
+  if (settings.render != RenderMode::Off && !settings.fetch.cookieFile.empty()) {
+    if (auto file = ReadWholeFile(settings.fetch.cookieFile)) {
+      for (RenderCookie& cookie : ParseNetscapeCookies(*file))
+        render_.request.cookies.push_back(std::move(cookie));
+    }
+  }
 
   std::optional<std::string> source;
   if (!settings.sourceFile.empty()) source = ReadWholeFile(settings.sourceFile);
@@ -83,7 +94,9 @@ bool GrabRunner::MakeFetcher() {
 RunOutcome GrabRunner::Execute() {
   RunOutcome outcome;
   const auto started = std::chrono::steady_clock::now();
-  outcome.pageSaved = session_.Run(job_, *fetcher_, handOver_);
+  RenderPlan render = render_;
+  render.renderer = renderer_ ? renderer_ : &missingBrowser_;
+  outcome.pageSaved = session_.Run(job_, *fetcher_, handOver_, render);
   fetcher_.reset();
   folders_.RemoveEmptyOnes();
   outcome.stopped = job_.stop.Requested();

@@ -80,6 +80,10 @@ class GrabRunner {
   // From Start until Wait has seen the worker end, and during Run.
   bool Running() const { return running_.load(); }
 
+  // The browser that loads the page first when the settings ask for it (not owned; it must
+  // outlive the runs). Without one, a run in render mode says the browser could not start.
+  void SetRenderer(PageRenderer* renderer) { renderer_ = renderer; }
+
   // The prepared job (its address trimmed, its save folder derived).
   const GrabJob& Job() const { return job_; }
   // Whether the mapping log is written; read late in the run, so a change during a run counts.
@@ -104,6 +108,9 @@ class GrabRunner {
   RunSink sink_;
   GrabJob job_;
   FetchSettings fetch_;
+  RenderPlan render_;
+  PageRenderer* renderer_ = nullptr;
+  NoBrowser missingBrowser_;
   RunFolders folders_;
   CapturedPage handOver_;
   GrabSession session_;

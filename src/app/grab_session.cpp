@@ -6,10 +6,11 @@
 
 namespace zandrel {
 
-bool GrabSession::Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver) {
+bool GrabSession::Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver,
+                      const RenderPlan& render) {
   RunContext run{job, state_, status_, mapping_, fetcher};
   try {
-    return RunGrab(run, handOver);
+    return RunGrab(run, handOver, render);
   } catch (const std::exception& error) {
     status_.AppendLine(std::string("运行出错： ") + error.what());
   } catch (...) {

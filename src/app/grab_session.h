@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/job_operations.h"
+#include "app/page_renderer.h"
 #include "run/run_context.h"
 
 namespace zandrel {
@@ -17,7 +18,7 @@ class GrabSession {
 
   // Runs one grab of the prepared job (see StartGrab). True when the page was saved. An error
   // that escapes the run is reported as a status line and the run still ends with "运行完成！".
-  bool Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver);
+  bool Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver, const RenderPlan& render = {});
 
   // A line of the front end's own ("#" + text + CR LF).
   void AppendStatusLine(std::string_view text) { status_.AppendLine(text); }

@@ -72,7 +72,26 @@ class PageRenderer {
   virtual RenderResult Render(const RenderRequest& request, StopRequest& stop) = 0;
 };
 
+// What a run needs to load its page in the browser first: the renderer and the request's
+// settings (the run fills in the page address; the run's stop request stops the browser too).
+struct RenderPlan {
+  PageRenderer* renderer = nullptr;  // nullptr or mode Off: no browser
+  RenderRequest request;
+};
+
 // The reasons a render gives when it did not get the page.
 inline constexpr const char* kRenderStoppedReason = "已停止";
+inline constexpr const char* kNoBrowserReason = "浏览器无法启动";
+
+// The renderer of a front end without a browser: every render fails, and the run goes on as a
+// static one.
+class NoBrowser : public PageRenderer {
+ public:
+  RenderResult Render(const RenderRequest&, StopRequest&) override {
+    RenderResult result;
+    result.reason = kNoBrowserReason;
+    return result;
+  }
+};
 
 }  // namespace zandrel

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/render_step.h"
 #include "encoding/charset.h"
 #include "encoding/convert.h"
 #include "pipeline/downloader.h"
@@ -26,13 +27,15 @@ std::string PageBytesFromCapture(const std::string& source) {
 
 }  // namespace
 
-bool RunGrab(RunContext& run, CapturedPage& handOver) {
+bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render) {
   GrabJob& job = run.job;
   StatusLog& status = run.status;
   run.state.Reset();
   run.mapping.Clear();
 
   status.AppendRaw("程序开始运行...\r\n");
+  const std::optional<RenderResult> rendered = RenderBeforePage(run, render);
+  const bool snapshot = rendered && render.request.mode == RenderMode::Snapshot;
   status.AppendLine("开始下载网页： " + job.pageAddress);
 
   bool useCapture = false;
@@ -46,8 +49,10 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
       page = handOver.sourceIsPageBytes ? handOver.capturedSource
                                         : PageBytesFromCapture(handOver.capturedSource);
   }
+  // A snapshot is the page as the browser built it: UTF-8 text, saved in the charset it declares.
+  if (snapshot) page = PageBytesFromCapture(rendered->document);
   std::optional<FetchError> failure;
-  if (!useCapture) {
+  if (!useCapture && !snapshot) {
     FetchResult fetched = run.fetcher.Fetch(job.pageAddress);
     if (fetched.ok)
       page = std::move(fetched.body);
@@ -71,7 +76,9 @@ bool RunGrab(RunContext& run, CapturedPage& handOver) {
     run.state.filesWritten = 1;
     run.state.bytesWritten = page.size();
     // A file of the page that names the page itself reuses the saved page.
-    if (!useCapture) RecordDownload(run.state, job.pageAddress, "", job.pageSavePath, std::nullopt);
+    if (!useCapture && !snapshot)
+      RecordDownload(run.state, job.pageAddress, "", job.pageSavePath, std::nullopt);
+    if (rendered) HandRenderToRun(run, *rendered);
     // The pipeline reads the saved file back. Swapped out: assigning "" would keep the buffer.
     std::string().swap(page);
     RunResourcePipeline(run);

@@ -2,9 +2,12 @@
 // Plain data; the runner turns it into the run's job.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "app/page_renderer.h"
 #include "run/fetch_settings.h"
 #include "run/grab_job.h"
 #include "run/run_limits.h"
@@ -25,6 +28,11 @@ struct RunSettings {
   // "" = the page is fetched; else it is taken from this file (saved per its declared charset).
   std::string sourceFile;
   FetchSettings fetch;
+  // The page loaded in the browser first (render mode, snapshot), with the front end's browser.
+  RenderMode render = RenderMode::Off;
+  std::chrono::seconds renderTimeout{20};
+  // Cookies the browser sends besides those of fetch.cookieFile (the login window's).
+  std::vector<RenderCookie> renderCookies;
 };
 
 }  // namespace zandrel

@@ -63,6 +63,11 @@ const char* const kSnapshotScript = R"(
   var live = root.querySelectorAll('*');
   var copied = copy.querySelectorAll('*');
   var canvases = [];
+  var images = [];
+  var marker = 'canvas-' + Math.random().toString(36).slice(2) + '-';
+  function escaped(value) {
+    return value.replace(/&/g, '&amp;').replace(/"/g, '&quot;');
+  }
 
   function rulesText(sheet) {
     var text = [];
@@ -100,12 +105,16 @@ const char* const kSnapshotScript = R"(
       try { png = from.toDataURL('image/png'); } catch (e) { png = ''; }
       if (png.indexOf('data:image/png;base64,') === 0 && to.parentNode) {
         canvases.push(png);
-        var img = document.createElement('img');
+        // The image is written into the markup as text: an <img> element made here would load
+        // its source from the page's server at once.
+        var markup = '<img';
         ['id', 'class', 'style', 'width', 'height'].forEach(function (name) {
-          if (from.hasAttribute(name)) img.setAttribute(name, from.getAttribute(name));
+          if (from.hasAttribute(name)) markup += ' ' + name + '="' + escaped(from.getAttribute(name)) + '"';
         });
-        img.setAttribute('src', 'images/canvas-' + canvases.length + '.png');
-        to.parentNode.replaceChild(img, to);
+        markup += ' src="images/canvas-' + canvases.length + '.png">';
+        var mark = marker + canvases.length;
+        images.push([mark, markup]);
+        to.parentNode.replaceChild(document.createComment(mark), to);
       }
     } else if (tag === 'style' && from.sheet) {
       try {
@@ -119,7 +128,9 @@ const char* const kSnapshotScript = R"(
       to.setAttribute('type', 'text/x-inert');
     }
   }
-  return {document: doctype + copy.outerHTML, canvases: canvases};
+  var markup = copy.outerHTML;
+  images.forEach(function (image) { markup = markup.split('<!--' + image[0] + '-->').join(image[1]); });
+  return {document: doctype + markup, canvases: canvases};
 })()
 )";
 

@@ -71,6 +71,9 @@ std::string CliUsage() {
          "      --tries N              连接失败、超时或 5xx 状态时每个文件最多尝试 N 次，\n"
          "                             间隔 1 秒（默认 2；4xx 状态不再尝试）\n"
          "      --no-proxy             不用环境变量 http_proxy、https_proxy、no_proxy 所指的代理\n"
+         "      --render[=snapshot]    先在内置浏览器中加载网页，再下载浏览器请求的文件；\n"
+         "                             snapshot 时网页文件是浏览器中的网页（快照）\n"
+         "      --render-timeout SECS  等待浏览器加载完网页的最长时间（默认 20）\n"
          "  -h, --help                 显示本帮助\n"
          "      --version              显示版本\n"
          "\n"
@@ -203,6 +206,21 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
       if (!number(options.fetch.tries, 1, 20, "--tries 需要 1 到 20 之间的整数")) return false;
     } else if (arg == "--no-proxy") {
       options.fetch.proxyMode = ProxyMode::None;
+    } else if (arg == "--render") {
+      // The one value is attached: "--render snapshot" would take "snapshot" for the address.
+      if (!attached) {
+        options.render = RenderMode::Record;
+      } else if (*attached == "snapshot") {
+        options.render = RenderMode::Snapshot;
+        attached.reset();
+      } else {
+        error = "--render 只接受 --render 或 --render=snapshot";
+        return false;
+      }
+    } else if (arg == "--render-timeout") {
+      int seconds = 0;
+      if (!number(seconds, 1, 3600, "--render-timeout 需要 1 到 3600 之间的秒数")) return false;
+      options.renderTimeout = std::chrono::seconds(seconds);
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
       error = "未知选项: " + arg;
       return false;

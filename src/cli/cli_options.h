@@ -1,10 +1,12 @@
 // The command line of zandrel-cli.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/page_renderer.h"
 #include "run/fetch_settings.h"
 #include "run/grab_job.h"
 #include "run/run_limits.h"
@@ -26,6 +28,9 @@ struct CliOptions {
   std::uint64_t maxBytes = kDefaultMaxBytes;
   // The user agent, headers, timeout, tries, proxies, downloads at once and cookie file.
   FetchSettings fetch;
+  // --render[=snapshot]: the page loaded in the browser first; and how long it may take.
+  RenderMode render = RenderMode::Off;
+  std::chrono::seconds renderTimeout{20};
   bool help = false;
   bool version = false;
 };

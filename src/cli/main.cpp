@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/companion_renderer.h"
 #include "app/copy_folder_names.h"
 #include "app/grab_runner.h"
+#include "app/program_folder.h"
 #include "app/version.h"
 #include "cli/address_list.h"
 #include "cli/cli_options.h"
@@ -45,6 +47,8 @@ RunSettings SettingsFrom(const CliOptions& options) {
   settings.maxFiles = options.maxFiles;
   settings.maxBytes = options.maxBytes;
   settings.fetch = options.fetch;
+  settings.render = options.render;
+  settings.renderTimeout = options.renderTimeout;
   return settings;
 }
 
@@ -82,7 +86,10 @@ int RunOnePage(const CliOptions& options, StopSignals& signals, ConsoleReport& r
   settings.pageSavePath = options.output.empty() ? HostFolderName(options.address) + "/index.html"
                                                  : PagePathFor(options.output);
   settings.sourceFile = options.sourceFile;
+  // The browser outlives the runner that uses it.
+  CompanionRenderer browser(FindCompanion(ExecutableFolder()));
   GrabRunner runner(MakeCliFetcher, SinkFor(report));
+  runner.SetRenderer(&browser);
   switch (runner.Prepare(settings)) {
     case Preparation::Ready:
       break;
@@ -111,7 +118,10 @@ int RunList(const CliOptions& options, StopSignals& signals, ConsoleReport& repo
   std::string folder = options.output;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   RunSettings settings = SettingsFrom(options);
+  // The browser outlives the runner that uses it.
+  CompanionRenderer browser(FindCompanion(ExecutableFolder()));
   GrabRunner runner(MakeCliFetcher, SinkFor(report));
+  runner.SetRenderer(&browser);
   WatchEnds watchEnds{signals};
   signals.Watch([&runner] { runner.Stop(); });
 

@@ -74,10 +74,10 @@ std::string DiskName(std::string_view name, Stepping mode) {
 }
 
 // The name an address's file would take from the address alone.
-std::string NameFromAddress(std::string_view address, const GrabJob& job, Stepping mode) {
+std::string NameFromAddress(std::string_view address, SaveLayout layout, Stepping mode) {
   const FileNameParts parts = SplitFileName(address, mode);
 
-  if (job.layout == SaveLayout::ByFileType) {
+  if (layout == SaveLayout::ByFileType) {
     const std::string kind = ClassifyResource(parts.extension);
     return ResourceKindFolder(kind) + "/" + DiskName(parts.stem + parts.extension, mode);
   }
@@ -114,8 +114,12 @@ std::string ResourceKindFolder(std::string_view kind) {
 }
 
 std::string LocalPath(std::string_view address, const GrabJob& job, const RunState& state) {
+  return LocalPathIn(address, job.layout, state);
+}
+
+std::string LocalPathIn(std::string_view address, SaveLayout layout, const RunState& state) {
   const std::string proposed =
-      NameFromAddress(WithoutQueryAndFragment(address), job, state.stepping);
+      NameFromAddress(WithoutQueryAndFragment(address), layout, state.stepping);
   return state.ledger.NameFor(RequestAddressOf(address), proposed);
 }
 

@@ -22,6 +22,9 @@ std::string ResourceKindFolder(std::string_view kind);
 // the file is written (MakeHoldingFolder).
 std::string LocalPath(std::string_view address, const GrabJob& job, const RunState& state);
 
+// As LocalPath, in the given layout whatever the job's.
+std::string LocalPathIn(std::string_view address, SaveLayout layout, const RunState& state);
+
 // Creates the folder a local path lies in under SaveFolder, when it has one and it is missing.
 // Quiet when it cannot: the write that follows reports the failure.
 void MakeHoldingFolder(const GrabJob& job, const RunState& state, std::string_view localPath);

@@ -65,6 +65,16 @@ std::optional<FetchError> FetchAndSave(RunContext& run, const std::string& addre
 
 }  // namespace
 
+Downloaded Downloader::DownloadByPagePath(const std::string& address, std::string_view prefix,
+                                          std::string_view separator) {
+  byPagePath_ = true;
+  struct Restore {
+    bool& flag;
+    ~Restore() { flag = false; }
+  } restore{byPagePath_};
+  return Download(address, DownloadForm::Plain, prefix, separator);
+}
+
 Downloaded Downloader::Download(const std::string& address, DownloadForm form,
                                 std::string_view prefix, std::string_view separator) {
   Downloaded result;
@@ -81,7 +91,8 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   std::optional<FetchError> failure;
   std::string local;
   try {
-    local = LocalPath(address, run_.job, run_.state);
+    local = byPagePath_ ? LocalPathIn(address, SaveLayout::ByPagePath, run_.state)
+                        : LocalPath(address, run_.job, run_.state);
     result.diskPath = DiskPath(run_.job, run_.state, local);
     if (Reuse(key, body, failure)) {
       // The address's file is already saved: it is written only where it is not (the page
@@ -130,7 +141,14 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
 }
 
 void Downloader::Prefetch(const std::vector<std::string>& addresses) {
-  if (!addresses.empty()) run_.fetcher.Prefetch(addresses);
+  // An address the run has dealt with already is reused, never fetched again.
+  std::vector<std::string> unknown;
+  unknown.reserve(addresses.size());
+  for (const std::string& address : addresses) {
+    const DownloadLedger::Entry* entry = run_.state.ledger.Find(RequestAddressOf(address));
+    if (!entry || entry->state == DownloadLedger::State::NotRequested) unknown.push_back(address);
+  }
+  if (!unknown.empty()) run_.fetcher.Prefetch(unknown);
 }
 
 }  // namespace zandrel

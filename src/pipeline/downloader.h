@@ -38,6 +38,11 @@ class Downloader {
   Downloaded Download(const std::string& address, DownloadForm form, std::string_view prefix,
                       std::string_view separator);
 
+  // As Download (plain form), the file saved where the by-page-path layout puts it whatever the
+  // job's layout, so that a reference a script builds from the page's address finds it.
+  Downloaded DownloadByPagePath(const std::string& address, std::string_view prefix,
+                                std::string_view separator);
+
   // Addresses that will (or, found by looking ahead, may) be downloaded soon, in order.
   void Prefetch(const std::vector<std::string>& addresses);
 
@@ -48,6 +53,7 @@ class Downloader {
              std::optional<FetchError>& failure) const;
 
   RunContext& run_;
+  bool byPagePath_ = false;  // DownloadByPagePath is under way
 };
 
 // Enters an address in the run's ledger: saved at `diskPath` under the name `localPath` ("" for

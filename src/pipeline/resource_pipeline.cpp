@@ -1,6 +1,7 @@
 #include "pipeline/resource_pipeline.h"
 
 #include "paths/address.h"
+#include "paths/request_address.h"
 #include "pipeline/downloader.h"
 #include "pipeline/guessed_names.h"
 #include "pipeline/look_ahead.h"
@@ -140,6 +141,26 @@ void DownloadAll(Downloader& downloader, const ResourceList& addresses) {
     downloader.Download(address, DownloadForm::Plain, "", " ");
 }
 
+// The files the browser loaded that no scan asked for: saved where the by-page-path layout puts
+// them, and rewritten wherever their address is written out in the page or a script.
+void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
+                          FoundReferences& pageReferences) {
+  ResourceList wanted;
+  for (const std::string& address : run.state.browserAddresses) {
+    if (!HasWebScheme(address) || run.state.ledger.Find(RequestAddressOf(address))) continue;
+    if (RequestAddressOf(address) == RequestAddressOf(run.job.pageAddress)) continue;
+    wanted.push_back(address);
+  }
+  if (wanted.empty()) return;
+  run.status.AppendLine("开始下载浏览器加载的文件...");
+  downloader.Prefetch(wanted);
+  for (const std::string& address : wanted) {
+    // The page's references are rewritten in the page and in its scripts.
+    if (downloader.DownloadByPagePath(address, "", " ").ok)
+      pageReferences.push_back({address, address});
+  }
+}
+
 }  // namespace
 
 void RunResourcePipeline(RunContext& run) {
@@ -208,6 +229,8 @@ void RunResourcePipeline(RunContext& run) {
   }
   for (const ResourceList& images : imagesPerStylesheet)
     DownloadGuesses(run, downloader, images, "", " ");
+
+  DownloadBrowserFiles(run, downloader, lists.pageReferences);
 
   LocalizePage(run, lists.pageReferences);
   LocalizeStylesheets(run, lists.stylesheetList, lists.stylesheetImages, lists.stylesheetImports);

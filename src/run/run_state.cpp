@@ -7,6 +7,7 @@ void RunState::Reset(Stepping mode) {
   seenMatches.Clear();
   seenMatches.SetStepping(mode);
   baseAddress.clear();
+  browserAddresses.clear();
   ledger.Clear();
   filesWritten = 0;
   bytesWritten = 0;

@@ -20,6 +20,9 @@ struct RunState {
   Stepping stepping = Stepping::Byte;
   SeenMatches seenMatches;
   std::string baseAddress;
+  // Every http(s) address the browser requested when it loaded the page first (render mode), in
+  // order; the pipeline downloads those no scan asked for.
+  ResourceList browserAddresses;
   // What became of every file the run asked for, and the names given to the saved ones.
   DownloadLedger ledger;
   // How the page itself went: set once it is saved or has failed.

@@ -28,8 +28,9 @@ class GrabTest : public ::testing::Test {
   std::string PagePath() const { return dir.Folder() + "site/index.html"; }
 
   // Starts and finishes one run of `address` as the front ends do.
+  // With a browser in `render`, the page is loaded there first.
   GrabOutcome Grab(const std::string& address, SaveLayout layout = SaveLayout::ByFileType,
-                   int jobs = 1, bool mappingLog = true) {
+                   int jobs = 1, bool mappingLog = true, const RenderPlan& render = {}) {
     job.pageAddress = address;
     job.pageSavePath = PagePath();
     job.layout = layout;
@@ -42,7 +43,7 @@ class GrabTest : public ::testing::Test {
     const std::unique_ptr<Fetcher> fetcher = MakeFetcher(http, nullptr);
     const size_t before = status.Text().size();
     RunContext run{job, state, status, mapping, *fetcher};
-    outcome.saved = RunGrab(run, handOver);
+    outcome.saved = RunGrab(run, handOver, render);
     outcome.status = status.Text().substr(before);
     outcome.mapping = mapping.Text();
     return outcome;
