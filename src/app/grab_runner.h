@@ -94,7 +94,8 @@ class GrabRunner {
   // A line of the front end's own in the status text ("#" + text + CR LF), through the sink.
   void AppendStatusLine(std::string_view text) { session_.AppendStatusLine(text); }
   const std::string& StatusText() const { return session_.StatusText(); }
-  const std::string& MappingText() const { return session_.MappingText(); }
+  // Made from the log on each call.
+  std::string MappingText() const { return session_.MappingText(); }
   // The current or last run's files; on the run's thread while it goes.
   RunTally Tally() const { return {session_.FilesSaved(), session_.FilesFailed()}; }
 

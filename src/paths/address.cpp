@@ -83,7 +83,7 @@ bool IsFetchableReference(std::string_view reference) {
   // A template placeholder: the text is filled in by a script or a server, never requested as
   // written.
   for (std::string_view placeholder : {"${", "{{", "<%"})
-    if (FindText(value, placeholder, false, Stepping::Byte) > 0) return false;
+    if (FindText(value, placeholder, CaseSensitivity::Match, Stepping::Byte) > 0) return false;
 
   // A scheme is the run of letters, digits, "+", "-" and "." before the first ":"; a "/", "?" or
   // any other byte before that ":" makes the ":" part of a path or query instead.

@@ -8,23 +8,11 @@
 
 #include "app/job_operations.h"
 #include "paths/request_address.h"
+#include "support/table_fetcher.h"
 #include "support/temp_dir.h"
 
 namespace zandrel::testing {
 namespace {
-
-// Answers from a table (404 for anything else) and counts the requests per address.
-class TableFetcher : public Fetcher {
- public:
-  FetchResult Fetch(const std::string& address) override {
-    ++requests[address];
-    const auto it = bodies.find(address);
-    if (it == bodies.end()) return {false, "", {FetchError::Kind::HttpStatus, 404, ""}};
-    return {true, it->second, {}};
-  }
-  std::map<std::string, std::string> bodies;
-  std::map<std::string, int> requests;
-};
 
 constexpr const char* kPage =
     "<link rel=\"stylesheet\" href=\"css/s.css\">\n"
