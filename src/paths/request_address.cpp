@@ -11,15 +11,18 @@ bool IsSpaceOrControl(unsigned char c) { return c <= 0x20 || c == 0x7f; }
 }  // namespace
 
 std::string ReferenceAsRead(std::string_view written) {
-  std::string read;
-  read.reserve(written.size());
-  for (char c : written)
-    if (c != '\t' && c != '\n' && c != '\r') read += c;
+  // Tabs and line breaks are controls too, so trimming first and dropping them after gives the
+  // same text with one copy.
   size_t start = 0;
-  while (start < read.size() && IsSpaceOrControl(static_cast<unsigned char>(read[start]))) ++start;
-  size_t end = read.size();
-  while (end > start && IsSpaceOrControl(static_cast<unsigned char>(read[end - 1]))) --end;
-  return read.substr(start, end - start);
+  while (start < written.size() && IsSpaceOrControl(static_cast<unsigned char>(written[start])))
+    ++start;
+  size_t end = written.size();
+  while (end > start && IsSpaceOrControl(static_cast<unsigned char>(written[end - 1]))) --end;
+  std::string read;
+  read.reserve(end - start);
+  for (char c : written.substr(start, end - start))
+    if (c != '\t' && c != '\n' && c != '\r') read += c;
+  return read;
 }
 
 RequestAddress RequestAddressOf(std::string_view resolved) {

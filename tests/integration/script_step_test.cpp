@@ -6,6 +6,7 @@
 #include <set>
 
 #include "integration/grab_fixture.h"
+#include "support/layouts.h"
 
 namespace zandrel::testing {
 namespace {
@@ -70,12 +71,7 @@ TEST_P(ScriptStepTest, AScriptsImagesLeadToTheSavedImages) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ScriptStepTest,
-                         ::testing::Values(SaveLayout::ByFileType, SaveLayout::ByPagePath),
-                         [](const auto& info) {
-                           return info.param == SaveLayout::ByFileType ? "ByFileType"
-                                                                       : "ByPagePath";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, ScriptStepTest, BothLayouts(), LayoutName);
 
 }  // namespace
 }  // namespace zandrel::testing

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "integration/grab_fixture.h"
+#include "support/layouts.h"
 
 namespace zandrel::testing {
 namespace {
@@ -100,12 +101,7 @@ TEST_P(SpellingsAndNamesTest, NamesTooLongForTheDiskAreShortenedAndReferenced) {
       "GIF300");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SpellingsAndNamesTest,
-                         ::testing::Values(SaveLayout::ByFileType, SaveLayout::ByPagePath),
-                         [](const auto& info) {
-                           return info.param == SaveLayout::ByFileType ? "ByFileType"
-                                                                       : "ByPagePath";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, SpellingsAndNamesTest, BothLayouts(), LayoutName);
 
 }  // namespace
 }  // namespace zandrel::testing

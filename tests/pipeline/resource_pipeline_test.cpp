@@ -8,6 +8,7 @@
 
 #include "app/job_operations.h"
 #include "paths/request_address.h"
+#include "support/layouts.h"
 #include "support/table_fetcher.h"
 #include "support/temp_dir.h"
 
@@ -93,12 +94,7 @@ TEST_P(ResourcePipelineTest, FetchesEachFileOnceAndLinksTheCopyThroughTheLedger)
             std::string("b{background:url(../") + (byType ? "images" : "img") + "/bg.gif)}");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ResourcePipelineTest,
-                         ::testing::Values(SaveLayout::ByFileType, SaveLayout::ByPagePath),
-                         [](const auto& info) {
-                           return info.param == SaveLayout::ByFileType ? "ByFileType"
-                                                                       : "ByPagePath";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, ResourcePipelineTest, BothLayouts(), LayoutName);
 
 }  // namespace
 }  // namespace zandrel::testing
