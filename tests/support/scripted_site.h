@@ -106,8 +106,51 @@ inline const std::vector<SiteFile>& ScriptedSite() {
   return files;
 }
 
+// A page in a folder of its site, as documentation generators and dashboards are published: its
+// script fetches a file of the page's own folder and one deeper down, inserts an image from a
+// path above the page's folder that the fetched data names, and a small loader loads a script the
+// page also names, by its path without the extension.
+inline const std::vector<SiteFile>& FolderScriptedSite() {
+  static const std::vector<SiteFile> files = {
+      {"/site/docs/index.html", "text/html; charset=utf-8",
+       "<!DOCTYPE html>\n"
+       "<html><head><meta charset=\"utf-8\"><title>docs</title>"
+       "<script src=\"js/lib/dep.js\"></script></head>\n"
+       "<body><div id=\"content\">loading</div><div id=\"view\"></div>\n"
+       "<script src=\"js/boot.js\"></script></body></html>\n"},
+      {"/site/docs/js/lib/dep.js", "text/javascript",
+       "window.depRuns = (window.depRuns || 0) + 1;\n"},
+      {"/site/docs/js/boot.js", "text/javascript",
+       "fetch('README.md').then(function (r) { return r.text(); }).then(function (md) {\n"
+       "  document.getElementById('content').textContent = md;\n"
+       "});\n"
+       "fetch('data/views/main.json').then(function (r) { return r.json(); })\n"
+       "  .then(function (view) {\n"
+       "    document.getElementById('view').textContent = view.title;\n"
+       "    var img = document.createElement('img'); img.src = view.image;\n"
+       "    document.body.appendChild(img);\n"
+       "  });\n"
+       "function need(name) {\n"
+       "  var s = document.createElement('script'); s.src = name + '.js';\n"
+       "  document.head.appendChild(s);\n"
+       "}\n"
+       "need('js/lib/dep');\n"},
+      {"/site/docs/README.md", "text/markdown", "Read me first\n"},
+      {"/site/docs/data/views/main.json", "application/json",
+       "{\"title\": \"Main view\", \"image\": \"../shared/logo.png\"}\n"},
+      {"/site/shared/logo.png", "image/png", "logo picture"},
+  };
+  return files;
+}
+
 inline void ServeScriptedSite(TestServer& server) {
   for (const SiteFile& file : ScriptedSite()) server.Serve(file.path, file.body, file.contentType);
+}
+
+inline void ServeFolderScriptedSite(TestServer& server) {
+  for (const SiteFile& file : FolderScriptedSite()) {
+    server.Serve(file.path, file.body, file.contentType);
+  }
 }
 
 }  // namespace zandrel::testing
