@@ -1,8 +1,8 @@
 // A small site whose page builds part of what it shows with scripts, the kinds a scan of the
 // markup cannot see: content fetched from a markdown file, an image inserted from a built path, a
 // module loaded by a small loader by a path without extension, a lazy image below the fold, a
-// font added through the font API, a canvas drawn by a script, and rules inserted into a style
-// element. Plus hostile pages for the browser's bounds.
+// font added through the font API, a canvas drawn by a script, rules inserted into a style
+// element, and a page of shadow trees. Plus hostile pages for the browser's bounds.
 #pragma once
 
 #include <string>
@@ -70,6 +70,21 @@ inline const std::vector<SiteFile>& ScriptedSite() {
       {"/img/lazy.png", "image/png", "lazy picture"},
       {"/fonts/shown.woff2", "font/woff2", "not really a font"},
       {kElsewherePath, "text/html", "<p>elsewhere</p>"},
+      // Parts the markup never holds: open shadow trees, one inside another, and stylesheets
+      // adopted by a shadow tree and by the document.
+      {"/shadow.html", "text/html",
+       "<!DOCTYPE html><html><head><title>shadow</title></head><body><div id=\"host\"></div>"
+       "<script>"
+       "var tree = document.getElementById('host').attachShadow({mode: 'open'});"
+       "tree.innerHTML = '<p class=\"inside\">shadow text</p><img src=\"img/built-2.png\">'"
+       "  + '<span id=\"inner\"></span><input id=\"field\">';"
+       "tree.getElementById('field').value = 'typed inside';"
+       "var sheet = new CSSStyleSheet(); sheet.replaceSync('.inside { color: rgb(1, 2, 3); }');"
+       "tree.adoptedStyleSheets = [sheet];"
+       "tree.getElementById('inner').attachShadow({mode: 'open'}).innerHTML = '<b>nested</b>';"
+       "var page = new CSSStyleSheet(); page.replaceSync('body { margin: 3px; }');"
+       "document.adoptedStyleSheets = [page];"
+       "</script></body></html>"},
       // Hostile pages.
       {"/poll.html", "text/html",
        "<html><body><script>var n = 0;"
