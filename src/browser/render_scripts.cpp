@@ -36,11 +36,11 @@ const char* const kPendingRequestsScript = "window.__zandrelPending || 0";
 const char* const kScrollStepScript = R"(
 (function () {
   var root = document.scrollingElement || document.documentElement;
-  if (!root || window.innerHeight <= 0) return true;
+  if (!root || window.innerHeight <= 0) return 2;
   var before = window.scrollY;
   window.scrollBy(0, window.innerHeight);
-  return window.scrollY === before ||
-         window.scrollY + window.innerHeight >= root.scrollHeight;
+  if (window.scrollY === before) return 2;
+  return window.scrollY + window.innerHeight >= root.scrollHeight ? 1 : 0;
 })()
 )";
 
