@@ -34,9 +34,10 @@
 #   render MB     peak memory of the render companion: the largest sum, over zandrel-render and
 #                 every process below it (the browser's zygote, renderer, GPU and utility
 #                 processes), of each process's proportional set size (Pss in
-#                 /proc/PID/smaps_rollup), sampled every 100 ms. Shared pages count once in all,
-#                 so the sum is what the processes together take; a peak shorter than 100 ms can
-#                 be missed.
+#                 /proc/PID/smaps_rollup), sampled every 100 ms during one more run after the
+#                 timed ones (reading those tables takes time the browser would miss). Shared
+#                 pages count once in all, so the sum is what the processes together take; a
+#                 peak shorter than 100 ms can be missed.
 # After the table, per page: what render mode adds to a static run (the medians' difference,
 # path layout) next to the browser's load time plus 1 s.
 # shellcheck source-path=SCRIPTDIR
@@ -152,10 +153,10 @@ companion_kb() {
   echo "$total"
 }
 
-# copy MODE LAYOUT URL DIR: one copy into the fresh folder DIR (log in DIR.log); prints
-# "exit milliseconds peak_kB".
+# copy MODE LAYOUT URL DIR SAMPLE: one copy into the fresh folder DIR (log in DIR.log), the
+# companion's memory sampled when SAMPLE is 1; prints "exit milliseconds peak_kB".
 copy() {
-  local mode=$1 layout=$2 url=$3 dir=$4 start end status=0 pid peak=0 kb
+  local mode=$1 layout=$2 url=$3 dir=$4 sample=$5 start end status=0 pid peak=0 kb
   local args=()
   case $mode in
     render) args=(--render) ;;
@@ -167,7 +168,7 @@ copy() {
   ${netns_run[@]+"${netns_run[@]}"} "$cli" "${args[@]}" -l "$layout" -o "$dir/index.html" \
     "$url" >"$dir.log" 2>&1 &
   pid=$!
-  if [ "$mode" != static ]; then
+  if [ "$sample" = 1 ]; then
     while kill -0 "$pid" 2>/dev/null; do
       kb=$(companion_kb "$pid")
       [ "$kb" -gt "$peak" ] && peak=$kb
@@ -255,28 +256,30 @@ for id in "${ids[@]}"; do
   declare -A result=()
   for mode in $modes; do
     for layout in $layouts; do
-      times=() files=() requests=() failed=() peaks=() loads=() statuses=()
+      times=() files=() requests=() failed=() loads=() statuses=()
       for run in $(seq "$runs"); do
         dir="$out/$id/$mode-$layout"
         before=$(wc -l <"$nginx_log")
-        read -r status ms peak < <(copy "$mode" "$layout" "$url" "$dir")
+        read -r status ms _ < <(copy "$mode" "$layout" "$url" "$dir" 0)
         sleep 0.2 # nginx logs a request after answering it
         sed -n "$((before + 1)),\$p" "$nginx_log" >"$dir.requests"
         statuses+=("$status")
         times+=("$ms")
-        peaks+=("$peak")
         files+=("$(find "$dir" -type f | wc -l)")
         requests+=("$(wc -l <"$dir.requests")")
         failed+=("$(awk '$2 >= 400' "$dir.requests" | wc -l)")
         load=$(browser_seconds "$dir.log")
         [ "$load" = - ] || loads+=("$(awk -v s="$load" 'BEGIN { print int(s * 1000) }')")
         say "  $mode $layout run $run: exit $status, ${files[-1]} files, ${requests[-1]} requests" \
-          "(${failed[-1]} failed), $ms ms, browser ${load} s, companion $((peak / 1024)) MB"
+          "(${failed[-1]} failed), $ms ms, browser ${load} s"
       done
+      peak=-
+      if [ "$mode" != static ]; then
+        read -r _ _ peak < <(copy "$mode" "$layout" "$url" "$dir" 1)
+        say "  $mode $layout: companion $((peak / 1024)) MB"
+      fi
       load=-
       if [ ${#loads[@]} -gt 0 ]; then load=$(median "${loads[@]}"); fi
-      peak=$(median "${peaks[@]}")
-      [ "$mode" = static ] && peak=-
       result[$mode-$layout]="$(median "${statuses[@]}") $(median "${files[@]}") \
 $(median "${requests[@]}") $(median "${failed[@]}") $(median "${times[@]}") $load $peak"
     done
