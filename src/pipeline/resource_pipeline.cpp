@@ -22,27 +22,26 @@ struct PipelineLists {
   ResourceList pageScripts, pageImages, pageBackgrounds, pageFlashMovies, pageOtherResources;
   // The page's references new to the run, in the order found (those of the stylesheets named in
   // scripts included): what the page's replacement pass rewrites.
-  FoundReferences pageReferences;
+  PackedReferences pageReferences;
   // The stylesheets named in scripts, with their texts, in the order found; they join the
   // run's list after the page's own.
   ResourceList scriptStylesheets;
   std::vector<std::string> scriptStylesheetTexts;
   // The saved scripts, and the images named in any script (also those found before).
   std::vector<ScriptToRewrite> scripts;
-  FoundReferences scriptImages;
+  PackedReferences scriptImages;
   // The references of the stylesheets new to the run: images, imports.
-  FoundReferences stylesheetImages, stylesheetImports;
+  PackedReferences stylesheetImages, stylesheetImports;
 };
-
-void Append(FoundReferences& to, FoundReferences&& more) {
-  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
 
 // Takes a page scan's references: the new ones join the page's, and their addresses are returned
 // to be downloaded.
 ResourceList TakePageReferences(FoundReferences found, PipelineLists& lists) {
-  ResourceList addresses = AddressesToFetch(found);
-  Append(lists.pageReferences, NewReferences(found));
+  lists.pageReferences.AddNew(found);
+  ResourceList addresses;
+  addresses.reserve(found.size());
+  for (FoundReference& reference : found)
+    if (!reference.seenBefore) addresses.push_back(std::move(reference.address));
   return addresses;
 }
 
@@ -91,13 +90,13 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
     }
     saved.namesStylesheets = true;
   }
-  Append(lists.pageReferences, NewReferences(stylesheets));
-  saved.references = std::move(stylesheets);
+  lists.pageReferences.AddNew(stylesheets);
+  saved.references.AddAll(stylesheets);
 
   run.status.AppendLine("---->开始下载JS文件内的图片...");
   FoundReferences images = ScanScriptImages(AsText(script.bytes), scan);
   DownloadGuesses(run, downloader, AddressesToFetch(images), "---->", "");
-  Append(lists.scriptImages, std::move(images));
+  lists.scriptImages.AddAll(images);
   if (script.ok) lists.scripts.push_back(std::move(saved));
 }
 
@@ -113,10 +112,11 @@ void RunImportPasses(RunContext& run, Downloader& downloader, ScanContext& scan,
     FoundReferences imports;
     for (size_t k = 0; k < lists.stylesheetList.size(); ++k)
       if (!isProcessed(lists.stylesheetList[k]))
-        Append(imports, NewReferences(ScanStylesheetImports(lists.stylesheetTexts[k],
-                                                            lists.stylesheetList[k], scan)));
+        for (FoundReference& reference :
+             ScanStylesheetImports(lists.stylesheetTexts[k], lists.stylesheetList[k], scan))
+          if (!reference.seenBefore) imports.push_back(std::move(reference));
     const ResourceList found = AddressesToFetch(imports);
-    Append(lists.stylesheetImports, std::move(imports));
+    lists.stylesheetImports.AddAll(imports);
     downloader.Prefetch(found);
     std::vector<std::string> foundTexts(found.size());
     for (size_t m = 0; m < found.size(); ++m)
@@ -136,7 +136,10 @@ void RunImportPasses(RunContext& run, Downloader& downloader, ScanContext& scan,
   }
 }
 
-void DownloadAll(Downloader& downloader, const ResourceList& addresses) {
+// Downloads the list, which is let go of then: on a page of 500,000 images it holds 40 MB.
+void DownloadAll(Downloader& downloader, ResourceList& list) {
+  ResourceList addresses;
+  addresses.swap(list);
   for (const std::string& address : addresses)
     downloader.Download(address, DownloadForm::Plain, "", " ");
 }
@@ -144,7 +147,7 @@ void DownloadAll(Downloader& downloader, const ResourceList& addresses) {
 // The files the browser loaded that no scan asked for: saved where the by-page-path layout puts
 // them, and rewritten wherever their address is written out in the page or a script.
 void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
-                          FoundReferences& pageReferences) {
+                          PackedReferences& pageReferences) {
   ResourceList wanted;
   for (const std::string& address : run.state.browserAddresses) {
     if (!HasWebScheme(address) || run.state.ledger.Find(RequestAddressOf(address))) continue;
@@ -156,8 +159,7 @@ void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
   downloader.Prefetch(wanted);
   for (const std::string& address : wanted) {
     // The page's references are rewritten in the page and in its scripts.
-    if (downloader.DownloadByPagePath(address, "", " ").ok)
-      pageReferences.push_back({address, address});
+    if (downloader.DownloadByPagePath(address, "", " ").ok) pageReferences.Add(address, address);
   }
 }
 
@@ -220,10 +222,10 @@ void RunResourcePipeline(RunContext& run) {
   status.AppendLine("开始下载CSS文件内背景图片...");
   std::vector<ResourceList> imagesPerStylesheet(lists.stylesheetList.size());
   for (size_t k = 0; k < lists.stylesheetList.size(); ++k) {
-    FoundReferences images = NewReferences(
-        ScanStylesheetImages(lists.stylesheetTexts[k], lists.stylesheetList[k], scan));
+    const FoundReferences images =
+        ScanStylesheetImages(lists.stylesheetTexts[k], lists.stylesheetList[k], scan);
     imagesPerStylesheet[k] = AddressesToFetch(images);
-    Append(lists.stylesheetImages, std::move(images));
+    lists.stylesheetImages.AddNew(images);
     // The scan of the next stylesheets waits for nothing: let the fetcher start now.
     PrefetchFirstGuesses(downloader, imagesPerStylesheet[k]);
   }
