@@ -20,8 +20,9 @@ std::string_view TagNameOf(std::string_view opening) {
 std::string GatherTags(std::string_view text, const TagScanParams& params, std::string& gathered,
                        Stepping mode, WalkStats* stats) {
   // Tags broken over lines or with spaces around "=" are read like the others.
-  const std::string shaped = TagsAsScanned(text, TagNameOf(params.opening), mode);
+  std::string shaped = TagsAsScanned(text, TagNameOf(params.opening), mode);
   Blocks tags = TakeBlocks(shaped, params.opening, ">", mode, stats);
+  std::string().swap(shaped);
   for (const std::string& inner : tags.inner) {
     std::string tag = std::string(params.opening) + inner + ">";
     if (!params.filterWord.empty() &&
@@ -33,13 +34,16 @@ std::string GatherTags(std::string_view text, const TagScanParams& params, std::
   return std::move(tags.rest);
 }
 
-void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
-                         ScanContext& context, FoundReferences& found) {
+void TakeAttributeValues(std::string gathered, const TagScanParams& params, ScanContext& context,
+                         FoundReferences& found) {
   const Stepping mode = context.mode();
   const std::string prefix = std::string(params.attribute) + "\"";
-  const std::string compact = RemoveSpaces(gathered, mode);
-  for (std::string& value :
-       TakeBlocks(compact, prefix, "\"", mode, &context.state.walkStats).inner) {
+  std::string compact = RemoveSpaces(gathered, mode);
+  std::string().swap(gathered);
+  std::vector<std::string> values =
+      std::move(TakeBlocks(compact, prefix, "\"", mode, &context.state.walkStats).inner);
+  std::string().swap(compact);
+  for (std::string& value : values) {
     const std::string match = prefix + value + "\"";
     if (params.cutQuery) value = CutQuery(std::move(value), mode);
     RecordReference(context, match, value, "", found);
@@ -50,7 +54,8 @@ std::string TagAttributeScan(std::string_view text, const TagScanParams& params,
                              ScanContext& context, FoundReferences& found) {
   std::string gathered;
   std::string rest = GatherTags(text, params, gathered, context.mode(), &context.state.walkStats);
-  TakeAttributeValues(gathered, params, context, found);
+  if (!params.keepRest) std::string().swap(rest);
+  TakeAttributeValues(std::move(gathered), params, context, found);
   return rest;
 }
 
