@@ -19,7 +19,10 @@ namespace {
 struct PipelineLists {
   ResourceList stylesheetList;
   std::vector<std::string> stylesheetTexts;
-  ResourceList pageScripts, pageImages, pageBackgrounds, pageFlashMovies, pageOtherResources;
+  ResourceList pageScripts;
+  // The files of these scans are the page's references in these ranges: on a large page a list of
+  // their own would hold every address twice.
+  ReferenceRange pageImages, pageBackgrounds, pageFlashMovies, pageOtherResources;
   // The page's references new to the run, in the order found (those of the stylesheets named in
   // scripts included): what the page's replacement pass rewrites.
   PackedReferences pageReferences;
@@ -34,14 +37,16 @@ struct PipelineLists {
   PackedReferences stylesheetImages, stylesheetImports;
 };
 
-// Takes a page scan's references: the new ones join the page's, and their addresses are returned
-// to be downloaded.
-ResourceList TakePageReferences(FoundReferences found, PipelineLists& lists) {
+// Takes a page scan's references: the new ones join the page's; they are the files to download.
+ReferenceRange TakePageReferences(const FoundReferences& found, PipelineLists& lists) {
+  const size_t first = lists.pageReferences.size();
   lists.pageReferences.AddNew(found);
+  return {first, lists.pageReferences.size()};
+}
+
+ResourceList AddressesIn(const PackedReferences& references, ReferenceRange range) {
   ResourceList addresses;
-  addresses.reserve(found.size());
-  for (FoundReference& reference : found)
-    if (!reference.seenBefore) addresses.push_back(std::move(reference.address));
+  for (size_t k = range.first; k < range.last; ++k) addresses.emplace_back(references.Address(k));
   return addresses;
 }
 
@@ -136,12 +141,9 @@ void RunImportPasses(RunContext& run, Downloader& downloader, ScanContext& scan,
   }
 }
 
-// Downloads the list, which is let go of then: on a page of 500,000 images it holds 40 MB.
-void DownloadAll(Downloader& downloader, ResourceList& list) {
-  ResourceList addresses;
-  addresses.swap(list);
-  for (const std::string& address : addresses)
-    downloader.Download(address, DownloadForm::Plain, "", " ");
+void DownloadAll(Downloader& downloader, const PackedReferences& references, ReferenceRange range) {
+  for (size_t k = range.first; k < range.last; ++k)
+    downloader.Download(std::string(references.Address(k)), DownloadForm::Plain, "", " ");
 }
 
 // The files the browser loaded that no scan asked for: saved where the by-page-path layout puts
@@ -174,9 +176,11 @@ void RunResourcePipeline(RunContext& run) {
   std::string page = PageTextForScanning(run);
   run.state.baseAddress = BaseAddressOf(run, page);
   status.AppendLine("开始获取CSS文件地址，如果网页较大，请耐心等待！");
-  lists.stylesheetList = TakePageReferences(ScanStylesheets(page, scan), lists);
+  lists.stylesheetList =
+      AddressesIn(lists.pageReferences, TakePageReferences(ScanStylesheets(page, scan), lists));
   status.AppendLine("开始获取JS文件地址，如果网页较大，请耐心等待！");
-  lists.pageScripts = TakePageReferences(ScanScripts(page, scan), lists);
+  lists.pageScripts =
+      AddressesIn(lists.pageReferences, TakePageReferences(ScanScripts(page, scan), lists));
   status.AppendLine("开始获取IMG文件地址，如果网页较大，请耐心等待！");
   lists.pageImages = TakePageReferences(ScanImages(page, scan), lists);
   status.AppendLine("开始获取CSS背景图片地址，如果网页较大，请耐心等待！");
@@ -187,10 +191,11 @@ void RunResourcePipeline(RunContext& run) {
   lists.pageOtherResources = TakePageReferences(ScanOtherResources(page, scan), lists);
 
   // Everything the page names is known now: let the fetcher start on it in pipeline order.
-  for (const ResourceList* list :
-       {&lists.pageScripts, &lists.stylesheetList, &lists.pageImages, &lists.pageBackgrounds,
-        &lists.pageFlashMovies, &lists.pageOtherResources})
-    downloader.Prefetch(*list);
+  downloader.Prefetch(lists.pageScripts);
+  downloader.Prefetch(lists.stylesheetList);
+  for (ReferenceRange range :
+       {lists.pageImages, lists.pageBackgrounds, lists.pageFlashMovies, lists.pageOtherResources})
+    downloader.Prefetch(lists.pageReferences, range.first, range.last);
   // Rewriting reads the saved page again. Swapped out: assigning "" would keep the buffer.
   std::string().swap(page);
 
@@ -211,13 +216,13 @@ void RunResourcePipeline(RunContext& run) {
   RunImportPasses(run, downloader, scan, lists);
 
   status.AppendLine("开始下载IMG图片...");
-  DownloadAll(downloader, lists.pageImages);
+  DownloadAll(downloader, lists.pageReferences, lists.pageImages);
   status.AppendLine("开始下载网页背景图片...");
-  DownloadAll(downloader, lists.pageBackgrounds);
+  DownloadAll(downloader, lists.pageReferences, lists.pageBackgrounds);
   status.AppendLine("开始下载SWF文件...");
-  DownloadAll(downloader, lists.pageFlashMovies);
+  DownloadAll(downloader, lists.pageReferences, lists.pageFlashMovies);
   status.AppendLine("开始下载其它资源文件...");
-  DownloadAll(downloader, lists.pageOtherResources);
+  DownloadAll(downloader, lists.pageReferences, lists.pageOtherResources);
 
   status.AppendLine("开始下载CSS文件内背景图片...");
   std::vector<ResourceList> imagesPerStylesheet(lists.stylesheetList.size());

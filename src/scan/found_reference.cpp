@@ -40,6 +40,16 @@ void PackedReferences::AddAll(const FoundReferences& found) {
 }
 
 void PackedReferences::AddNew(const FoundReferences& found) {
+  // Room for them all at once: growing by steps would hold the old buffer and the new one.
+  size_t bytes = 0;
+  size_t count = 0;
+  for (const FoundReference& reference : found)
+    if (!reference.seenBefore) {
+      bytes += reference.written.size() + reference.address.size();
+      ++count;
+    }
+  bytes_.reserve(bytes_.size() + bytes);
+  ends_.reserve(ends_.size() + 2 * count);
   for (const FoundReference& reference : found)
     if (!reference.seenBefore) Add(reference.written, reference.address);
 }

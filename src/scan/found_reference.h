@@ -27,6 +27,12 @@ std::vector<std::string> AddressesToFetch(const FoundReferences& found);
 // The references new to the run, in order.
 FoundReferences NewReferences(const FoundReferences& found);
 
+// The references [first, last) of a PackedReferences.
+struct ReferenceRange {
+  size_t first = 0;
+  size_t last = 0;
+};
+
 // References kept until the rewriting, packed: the written texts and addresses of all of them in
 // one buffer, 16 bytes an entry beside their texts where a FoundReference takes 72 and two
 // allocations of its own.
