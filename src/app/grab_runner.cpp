@@ -27,9 +27,11 @@ std::string WithSlash(std::string folder) {
 GrabRunner::GrabRunner(FetcherFactory makeFetcher, RunSink sink)
     : makeFetcher_(std::move(makeFetcher)),
       sink_(std::move(sink)),
-      session_([this](std::string_view piece) {
-        if (sink_.status) sink_.status(piece, Tally());
-      }) {}
+      session_(
+          [this](std::string_view piece) {
+            if (sink_.status) sink_.status(piece, Tally());
+          },
+          sink_.keepStatusText ? StatusLog::Keep::Text : StatusLog::Keep::Nothing) {}
 
 GrabRunner::~GrabRunner() {
   Stop();

@@ -39,6 +39,9 @@ struct RunSink {
   std::function<void(std::string_view piece, const RunTally& tally)> status;
   // Once, after the run's last piece and after its empty folders are gone.
   std::function<void(const RunOutcome& outcome)> finished;
+  // Whether the runner keeps all status text of its runs as well (StatusText()). A front end
+  // that shows each piece as it comes needs no copy: a run of 500,000 files appends 45 MB.
+  bool keepStatusText = true;
 };
 
 // Makes the HTTP client of one run. The front end knows the network layer, the core does not.
@@ -93,6 +96,7 @@ class GrabRunner {
 
   // A line of the front end's own in the status text ("#" + text + CR LF), through the sink.
   void AppendStatusLine(std::string_view text) { session_.AppendStatusLine(text); }
+  // All status text of the runner's runs; empty when the sink says not to keep it.
   const std::string& StatusText() const { return session_.StatusText(); }
   // Made from the log on each call.
   std::string MappingText() const { return session_.MappingText(); }

@@ -14,7 +14,8 @@ namespace zandrel {
 class GrabSession {
  public:
   // Every piece of status text goes to the sink as well (the status box, standard output).
-  explicit GrabSession(StatusLog::Sink sink = {}) : status_(std::move(sink)) {}
+  explicit GrabSession(StatusLog::Sink sink = {}, StatusLog::Keep keep = StatusLog::Keep::Text)
+      : status_(std::move(sink), keep) {}
 
   // Runs one grab of the prepared job (see StartGrab). True when the page was saved. An error
   // that escapes the run is reported as a status line and the run still ends with "运行完成！".

@@ -76,6 +76,7 @@ RunSink SinkFor(ConsoleReport& report) {
   sink.status = [&report](std::string_view piece, const RunTally& tally) {
     report.Status(piece, tally.saved, tally.failed);
   };
+  sink.keepStatusText = false;  // shown as it comes
   return sink;
 }
 

@@ -164,14 +164,30 @@ bool Downloader::CopyFromPage(const std::string& address) {
 }
 
 void Downloader::Prefetch(const std::vector<std::string>& addresses) {
-  // An address the run has dealt with already is reused, never fetched again.
+  PrefetchEach(addresses.size(), [&](size_t k) { return std::string_view(addresses[k]); });
+}
+
+void Downloader::Prefetch(const PackedReferences& references, size_t first, size_t last) {
+  PrefetchEach(last - first, [&](size_t k) { return references.Address(first + k); });
+}
+
+template <typename AddressAt>
+void Downloader::PrefetchEach(size_t count, AddressAt addressAt) {
+  // Handed over a thousand at a time: the fetcher queues them in the same order, and a page of
+  // 500,000 references is not copied whole.
+  constexpr size_t kBatch = 1024;
   std::vector<std::string> unknown;
-  unknown.reserve(addresses.size());
-  for (const std::string& address : addresses) {
+  for (size_t k = 0; k < count; ++k) {
+    // An address the run has dealt with already is reused, never fetched again.
+    const std::string_view address = addressAt(k);
     const DownloadLedger::Entry* entry = run_.state.ledger.Find(RequestAddressOf(address));
-    if (!entry || entry->state == DownloadLedger::State::NotRequested) unknown.push_back(address);
+    if (!entry || entry->state == DownloadLedger::State::NotRequested)
+      unknown.emplace_back(address);
+    if (unknown.size() == kBatch || (k + 1 == count && !unknown.empty())) {
+      run_.fetcher.Prefetch(unknown);
+      unknown.clear();
+    }
   }
-  if (!unknown.empty()) run_.fetcher.Prefetch(unknown);
 }
 
 }  // namespace zandrel

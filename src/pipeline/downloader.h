@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "run/run_context.h"
+#include "scan/found_reference.h"
 
 namespace zandrel {
 
@@ -52,8 +53,14 @@ class Downloader {
 
   // Addresses that will (or, found by looking ahead, may) be downloaded soon, in order.
   void Prefetch(const std::vector<std::string>& addresses);
+  // The same for the addresses of references [first, last).
+  void Prefetch(const PackedReferences& references, size_t first, size_t last);
 
  private:
+  // Prefetch of addressAt(0) .. addressAt(count - 1).
+  template <typename AddressAt>
+  void PrefetchEach(size_t count, AddressAt addressAt);
+
   // For an address requested before in the run: its bytes (or why it failed); false when it was
   // not, or when its saved file no longer holds them.
   bool Reuse(const RequestAddress& key, std::string& bytes,

@@ -19,30 +19,34 @@ namespace {
 struct PipelineLists {
   ResourceList stylesheetList;
   std::vector<std::string> stylesheetTexts;
-  ResourceList pageScripts, pageImages, pageBackgrounds, pageFlashMovies, pageOtherResources;
+  ResourceList pageScripts;
+  // The files of these scans are the page's references in these ranges: on a large page a list of
+  // their own would hold every address twice.
+  ReferenceRange pageImages, pageBackgrounds, pageFlashMovies, pageOtherResources;
   // The page's references new to the run, in the order found (those of the stylesheets named in
   // scripts included): what the page's replacement pass rewrites.
-  FoundReferences pageReferences;
+  PackedReferences pageReferences;
   // The stylesheets named in scripts, with their texts, in the order found; they join the
   // run's list after the page's own.
   ResourceList scriptStylesheets;
   std::vector<std::string> scriptStylesheetTexts;
   // The saved scripts, and the images named in any script (also those found before).
   std::vector<ScriptToRewrite> scripts;
-  FoundReferences scriptImages;
+  PackedReferences scriptImages;
   // The references of the stylesheets new to the run: images, imports.
-  FoundReferences stylesheetImages, stylesheetImports;
+  PackedReferences stylesheetImages, stylesheetImports;
 };
 
-void Append(FoundReferences& to, FoundReferences&& more) {
-  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+// Takes a page scan's references: the new ones join the page's; they are the files to download.
+ReferenceRange TakePageReferences(const FoundReferences& found, PipelineLists& lists) {
+  const size_t first = lists.pageReferences.size();
+  lists.pageReferences.AddNew(found);
+  return {first, lists.pageReferences.size()};
 }
 
-// Takes a page scan's references: the new ones join the page's, and their addresses are returned
-// to be downloaded.
-ResourceList TakePageReferences(FoundReferences found, PipelineLists& lists) {
-  ResourceList addresses = AddressesToFetch(found);
-  Append(lists.pageReferences, NewReferences(found));
+ResourceList AddressesIn(const PackedReferences& references, ReferenceRange range) {
+  ResourceList addresses;
+  for (size_t k = range.first; k < range.last; ++k) addresses.emplace_back(references.Address(k));
   return addresses;
 }
 
@@ -91,13 +95,13 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
     }
     saved.namesStylesheets = true;
   }
-  Append(lists.pageReferences, NewReferences(stylesheets));
-  saved.references = std::move(stylesheets);
+  lists.pageReferences.AddNew(stylesheets);
+  saved.references.AddAll(stylesheets);
 
   run.status.AppendLine("---->开始下载JS文件内的图片...");
   FoundReferences images = ScanScriptImages(AsText(script.bytes), scan);
   DownloadGuesses(run, downloader, AddressesToFetch(images), "---->", "");
-  Append(lists.scriptImages, std::move(images));
+  lists.scriptImages.AddAll(images);
   if (script.ok) lists.scripts.push_back(std::move(saved));
 }
 
@@ -113,10 +117,11 @@ void RunImportPasses(RunContext& run, Downloader& downloader, ScanContext& scan,
     FoundReferences imports;
     for (size_t k = 0; k < lists.stylesheetList.size(); ++k)
       if (!isProcessed(lists.stylesheetList[k]))
-        Append(imports, NewReferences(ScanStylesheetImports(lists.stylesheetTexts[k],
-                                                            lists.stylesheetList[k], scan)));
+        for (FoundReference& reference :
+             ScanStylesheetImports(lists.stylesheetTexts[k], lists.stylesheetList[k], scan))
+          if (!reference.seenBefore) imports.push_back(std::move(reference));
     const ResourceList found = AddressesToFetch(imports);
-    Append(lists.stylesheetImports, std::move(imports));
+    lists.stylesheetImports.AddAll(imports);
     downloader.Prefetch(found);
     std::vector<std::string> foundTexts(found.size());
     for (size_t m = 0; m < found.size(); ++m)
@@ -136,15 +141,15 @@ void RunImportPasses(RunContext& run, Downloader& downloader, ScanContext& scan,
   }
 }
 
-void DownloadAll(Downloader& downloader, const ResourceList& addresses) {
-  for (const std::string& address : addresses)
-    downloader.Download(address, DownloadForm::Plain, "", " ");
+void DownloadAll(Downloader& downloader, const PackedReferences& references, ReferenceRange range) {
+  for (size_t k = range.first; k < range.last; ++k)
+    downloader.Download(std::string(references.Address(k)), DownloadForm::Plain, "", " ");
 }
 
 // The files the browser loaded that no scan asked for: saved at their paths from the page's
 // folder, and rewritten wherever their address is written out in the page or a script.
 void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
-                          FoundReferences& pageReferences) {
+                          PackedReferences& pageReferences) {
   ResourceList wanted;
   ResourceList saved;  // by an earlier step, under its layout's name
   for (const std::string& address : run.state.browserAddresses) {
@@ -157,8 +162,7 @@ void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
     downloader.Prefetch(wanted);
     for (const std::string& address : wanted) {
       // The page's references are rewritten in the page and in its scripts.
-      if (downloader.DownloadFromPage(address, "", " ").ok)
-        pageReferences.push_back({address, address});
+      if (downloader.DownloadFromPage(address, "", " ").ok) pageReferences.Add(address, address);
     }
   }
   // A loader that builds a file's address (a module name without its extension) finds the file
@@ -177,9 +181,11 @@ void RunResourcePipeline(RunContext& run) {
   std::string page = PageTextForScanning(run);
   run.state.baseAddress = BaseAddressOf(run, page);
   status.AppendLine("开始获取CSS文件地址，如果网页较大，请耐心等待！");
-  lists.stylesheetList = TakePageReferences(ScanStylesheets(page, scan), lists);
+  lists.stylesheetList =
+      AddressesIn(lists.pageReferences, TakePageReferences(ScanStylesheets(page, scan), lists));
   status.AppendLine("开始获取JS文件地址，如果网页较大，请耐心等待！");
-  lists.pageScripts = TakePageReferences(ScanScripts(page, scan), lists);
+  lists.pageScripts =
+      AddressesIn(lists.pageReferences, TakePageReferences(ScanScripts(page, scan), lists));
   status.AppendLine("开始获取IMG文件地址，如果网页较大，请耐心等待！");
   lists.pageImages = TakePageReferences(ScanImages(page, scan), lists);
   status.AppendLine("开始获取CSS背景图片地址，如果网页较大，请耐心等待！");
@@ -190,10 +196,11 @@ void RunResourcePipeline(RunContext& run) {
   lists.pageOtherResources = TakePageReferences(ScanOtherResources(page, scan), lists);
 
   // Everything the page names is known now: let the fetcher start on it in pipeline order.
-  for (const ResourceList* list :
-       {&lists.pageScripts, &lists.stylesheetList, &lists.pageImages, &lists.pageBackgrounds,
-        &lists.pageFlashMovies, &lists.pageOtherResources})
-    downloader.Prefetch(*list);
+  downloader.Prefetch(lists.pageScripts);
+  downloader.Prefetch(lists.stylesheetList);
+  for (ReferenceRange range :
+       {lists.pageImages, lists.pageBackgrounds, lists.pageFlashMovies, lists.pageOtherResources})
+    downloader.Prefetch(lists.pageReferences, range.first, range.last);
   // Rewriting reads the saved page again. Swapped out: assigning "" would keep the buffer.
   std::string().swap(page);
 
@@ -214,21 +221,21 @@ void RunResourcePipeline(RunContext& run) {
   RunImportPasses(run, downloader, scan, lists);
 
   status.AppendLine("开始下载IMG图片...");
-  DownloadAll(downloader, lists.pageImages);
+  DownloadAll(downloader, lists.pageReferences, lists.pageImages);
   status.AppendLine("开始下载网页背景图片...");
-  DownloadAll(downloader, lists.pageBackgrounds);
+  DownloadAll(downloader, lists.pageReferences, lists.pageBackgrounds);
   status.AppendLine("开始下载SWF文件...");
-  DownloadAll(downloader, lists.pageFlashMovies);
+  DownloadAll(downloader, lists.pageReferences, lists.pageFlashMovies);
   status.AppendLine("开始下载其它资源文件...");
-  DownloadAll(downloader, lists.pageOtherResources);
+  DownloadAll(downloader, lists.pageReferences, lists.pageOtherResources);
 
   status.AppendLine("开始下载CSS文件内背景图片...");
   std::vector<ResourceList> imagesPerStylesheet(lists.stylesheetList.size());
   for (size_t k = 0; k < lists.stylesheetList.size(); ++k) {
-    FoundReferences images = NewReferences(
-        ScanStylesheetImages(lists.stylesheetTexts[k], lists.stylesheetList[k], scan));
+    const FoundReferences images =
+        ScanStylesheetImages(lists.stylesheetTexts[k], lists.stylesheetList[k], scan);
     imagesPerStylesheet[k] = AddressesToFetch(images);
-    Append(lists.stylesheetImages, std::move(images));
+    lists.stylesheetImages.AddNew(images);
     // The scan of the next stylesheets waits for nothing: let the fetcher start now.
     PrefetchFirstGuesses(downloader, imagesPerStylesheet[k]);
   }
@@ -236,6 +243,9 @@ void RunResourcePipeline(RunContext& run) {
     DownloadGuesses(run, downloader, images, "", " ");
 
   DownloadBrowserFiles(run, downloader, lists.pageReferences);
+  // The scans are over; the rewriting asks nothing of the matches they recorded (on a page of
+  // 500,000 references they hold about 48 MB).
+  run.state.seenMatches.Clear();
 
   LocalizePage(run, lists.pageReferences);
   LocalizeStylesheets(run, lists.stylesheetList, lists.stylesheetImages, lists.stylesheetImports);

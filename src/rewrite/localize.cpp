@@ -23,35 +23,80 @@ std::optional<std::string> ReadForRewrite(RunContext& run, const std::string& di
   return text;
 }
 
-// What a reference to the address becomes: the name its file was given, with the reference's
-// fragment (the query is not part of a saved name); for a file that could not be saved, its
-// absolute address as it was requested, so the copy still finds it on the web. Nothing for an
-// address the run has not dealt with.
-std::optional<std::string> ReferenceTo(const RunContext& run, const std::string& address) {
+// What a reference to the address becomes, appended to `out`: the name its file was given, with
+// the reference's fragment (the query is not part of a saved name); for a file that could not be
+// saved, its absolute address as it was requested, so the copy still finds it on the web. False,
+// and nothing appended, for an address the run has not dealt with.
+bool AppendReferenceTo(const RunContext& run, std::string_view address, std::string& out) {
   const DownloadLedger::Entry* entry = run.state.ledger.Find(RequestAddressOf(address));
-  if (!entry) return std::nullopt;
-  if (entry->state != DownloadLedger::State::Saved) return WithoutDotSegments(address);
-  if (entry->name.empty()) return std::nullopt;  // the page itself, not saved under a name
-  std::string local = ToForwardSlashes(entry->name, run.state.stepping);
+  if (!entry) return false;
+  if (entry->state != DownloadLedger::State::Saved) {
+    out += WithoutDotSegments(address);
+    return true;
+  }
+  if (entry->name.empty()) return false;  // the page itself, not saved under a name
+  out += ToForwardSlashes(entry->name, run.state.stepping);
   const size_t hash = address.find('#', SplitAddress(address).pathStart);
-  if (hash != std::string::npos) local += address.substr(hash);
-  return local;
+  if (hash != std::string_view::npos) out += address.substr(hash);
+  return true;
+}
+
+void Append(std::vector<char>& to, std::string_view text) {
+  to.insert(to.end(), text.begin(), text.end());
+}
+
+// Points each entry's local text at its piece of list.locals, which ends at ends[k]; list.locals
+// no longer grows.
+void ViewLocals(ReplacementList& list, const std::vector<size_t>& ends) {
+  const std::string_view locals(list.locals.data(), list.locals.size());
+  for (size_t k = 0; k < ends.size(); ++k) {
+    const size_t begin = k == 0 ? 0 : ends[k - 1];
+    list.entries[k].local = locals.substr(begin, ends[k] - begin);
+  }
+}
+
+// The entries with "../" before every local name that is not an address on the web.
+ReplacementList UpOneFolder(const std::vector<ReplacementView>& entries) {
+  ReplacementList list;
+  std::vector<size_t> ends;
+  for (const ReplacementView& entry : entries) {
+    if (!HasWebScheme(entry.local)) Append(list.locals, "../");
+    Append(list.locals, entry.local);
+    list.entries.push_back({entry.raw, {}});
+    ends.push_back(list.locals.size());
+  }
+  ViewLocals(list, ends);
+  return list;
+}
+
+// The entries of several lists, in order; they view the lists' texts.
+std::vector<ReplacementView> Joined(std::initializer_list<const ReplacementList*> lists) {
+  std::vector<ReplacementView> joined;
+  for (const ReplacementList* list : lists)
+    joined.insert(joined.end(), list->entries.begin(), list->entries.end());
+  return joined;
 }
 
 }  // namespace
 
-std::vector<Replacement> Replacements(const RunContext& run, const FoundReferences& references) {
-  std::vector<Replacement> entries;
-  entries.reserve(references.size());
-  for (const FoundReference& reference : references) {
-    if (reference.written.empty()) continue;
-    if (auto local = ReferenceTo(run, reference.address))
-      entries.push_back({reference.written, std::move(*local)});
+ReplacementList Replacements(const RunContext& run, const PackedReferences& references) {
+  ReplacementList list;
+  std::vector<size_t> ends;  // where each entry's local text ends in list.locals
+  std::string local;
+  for (size_t k = 0; k < references.size(); ++k) {
+    const std::string_view written = references.Written(k);
+    if (written.empty()) continue;
+    local.clear();
+    if (!AppendReferenceTo(run, references.Address(k), local)) continue;
+    Append(list.locals, local);
+    list.entries.push_back({written, {}});
+    ends.push_back(list.locals.size());
   }
-  return entries;
+  ViewLocals(list, ends);
+  return list;
 }
 
-void LocalizePage(RunContext& run, const FoundReferences& pageReferences) {
+void LocalizePage(RunContext& run, const PackedReferences& pageReferences) {
   const Stepping mode = run.state.stepping;
   const std::string& path = run.job.pageSavePath;
   run.status.AppendLine("开始本地化文件： " + path);
@@ -60,7 +105,7 @@ void LocalizePage(RunContext& run, const FoundReferences& pageReferences) {
   // Links to other pages lead to the web; the replacement pass leaves the addresses they get.
   std::string page = PointLinksAtTheWeb(*text, run.job, run.state);
   text.reset();  // at most two copies of the page at any time
-  page = ApplyReplacements(page, Replacements(run, pageReferences), mode);
+  page = ApplyReplacements(page, Replacements(run, pageReferences).entries, mode);
   page = RemoveIntegrityAttributes(page, mode);
   page = NormalizeLineEnds(page);
   if (!run.state.baseAddress.empty()) page = RemoveBaseTag(page, mode);
@@ -69,15 +114,18 @@ void LocalizePage(RunContext& run, const FoundReferences& pageReferences) {
 }
 
 void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
-                         const FoundReferences& images, const FoundReferences& imports) {
+                         const PackedReferences& images, const PackedReferences& imports) {
   const Stepping mode = run.state.stepping;
   // One pass over the references of every stylesheet of the run: images, then imports. Raw
   // references holding "*" stay as written.
-  std::vector<Replacement> entries;
-  for (const FoundReferences* references : {&images, &imports})
-    for (Replacement& entry : Replacements(run, *references))
-      if (FindText(entry.raw, "*", 1, CaseSensitivity::Ignore, mode) == -1)
-        entries.push_back(std::move(entry));
+  const ReplacementList imageEntries = Replacements(run, images);
+  const ReplacementList importEntries = Replacements(run, imports);
+  std::vector<ReplacementView> entries;
+  for (const ReplacementView& entry : Joined({&imageEntries, &importEntries}))
+    if (FindText(entry.raw, "*", 1, CaseSensitivity::Ignore, mode) == -1) entries.push_back(entry);
+  // The same entries for a stylesheet in a sub-folder: "../" before every local name.
+  ReplacementList upOne;
+  bool upOneMade = false;
 
   std::unordered_set<std::string> done;
   for (const std::string& address : stylesheetList) {
@@ -89,31 +137,31 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
     if (!text) continue;
     // References are relative to the stylesheet: "../" when it lies in a sub-folder.
     const bool inSubFolder = local.find('/') != std::string::npos;
-    std::vector<Replacement> relative = entries;
-    if (inSubFolder)
-      for (Replacement& entry : relative)
-        if (!HasWebScheme(entry.local)) entry.local = "../" + entry.local;
-    std::string css = ApplyReplacements(*text, relative, mode);
+    if (inSubFolder && !upOneMade) {
+      upOne = UpOneFolder(entries);
+      upOneMade = true;
+    }
+    std::string css = ApplyReplacements(*text, inSubFolder ? upOne.entries : entries, mode);
     css = CollapseBlankLines(NormalizeLineEnds(css));
     WriteWholeFile(disk, css, run.job.saveFolder);
   }
 }
 
 void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& scripts,
-                     const FoundReferences& pageReferences, const FoundReferences& scriptImages) {
+                     const PackedReferences& pageReferences, const PackedReferences& scriptImages) {
   const Stepping mode = run.state.stepping;
-  const std::vector<Replacement> images = Replacements(run, scriptImages);
-  const std::vector<Replacement> page = Replacements(run, pageReferences);
+  const ReplacementList images = Replacements(run, scriptImages);
+  const ReplacementList page = Replacements(run, pageReferences);
+  const ReplacementList none;
   std::unordered_set<std::string> done;
   for (const ScriptToRewrite& script : scripts) {
     if (!done.insert(script.diskPath).second) continue;
     run.status.AppendLine("开始本地化文件： " + script.diskPath);
     auto text = ReadForRewrite(run, script.diskPath);
     if (!text) continue;
-    std::vector<Replacement> entries = script.namesStylesheets ? page : std::vector<Replacement>();
-    for (Replacement& entry : Replacements(run, script.references))
-      entries.push_back(std::move(entry));
-    entries.insert(entries.end(), images.begin(), images.end());
+    const ReplacementList own = Replacements(run, script.references);
+    const std::vector<ReplacementView> entries =
+        Joined({script.namesStylesheets ? &page : &none, &own, &images});
     WriteWholeFile(script.diskPath, NormalizeLineEnds(ApplyReplacements(*text, entries, mode)),
                    run.job.saveFolder);
   }

@@ -18,21 +18,29 @@ struct ScriptToRewrite {
   std::string diskPath;
   // It named stylesheets the run asked for: the page's references are rewritten in it too.
   bool namesStylesheets = false;
-  FoundReferences references;
+  PackedReferences references;
 };
 
-void LocalizePage(RunContext& run, const FoundReferences& pageReferences);
+void LocalizePage(RunContext& run, const PackedReferences& pageReferences);
 // Images first, then imports, over every stylesheet of the list (each saved file once).
 void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
-                         const FoundReferences& images, const FoundReferences& imports);
+                         const PackedReferences& images, const PackedReferences& imports);
 // Each script once: its own references, the images found in every script, and the page's
 // references when it names stylesheets.
 void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& scripts,
-                     const FoundReferences& pageReferences, const FoundReferences& scriptImages);
+                     const PackedReferences& pageReferences, const PackedReferences& scriptImages);
+
+// The replacements of a list of references: the raw texts are views of the references, the local
+// ones are held here (in a vector: moving the list keeps them where the views point).
+struct ReplacementList {
+  std::vector<char> locals;
+  std::vector<ReplacementView> entries;
+};
 
 // Each reference with what it becomes: the name its file was saved under, with the reference's
 // fragment; for a file the run could not save, its absolute address. References to files the run
-// has not dealt with, and references with nothing written, are left out.
-std::vector<Replacement> Replacements(const RunContext& run, const FoundReferences& references);
+// has not dealt with, and references with nothing written, are left out. The references must
+// outlive the list.
+ReplacementList Replacements(const RunContext& run, const PackedReferences& references);
 
 }  // namespace zandrel

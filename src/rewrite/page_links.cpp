@@ -97,16 +97,16 @@ std::string PointLinksAtTheWeb(std::string_view pageText, const GrabJob& job,
                                const RunState& state) {
   const LinkRewriter rewriter(job, state);
   std::vector<Edit> edits;
-  for (const MarkupTag& tag : ReadTags(pageText, state.stepping)) {
+  ForEachTag(pageText, state.stepping, [&](const MarkupTag& tag) {
     const std::string_view name = LinkAttribute(tag);
-    if (name.empty()) continue;
+    if (name.empty()) return;
     const MarkupAttribute* attribute = tag.Attribute(name);
-    if (!attribute || !attribute->hasValue) continue;
+    if (!attribute || !attribute->hasValue) return;
     const std::string_view value = TrimTagSpaces(attribute->value);
-    if (value.empty() || value.front() == '#' || HasScheme(value)) continue;
+    if (value.empty() || value.front() == '#' || HasScheme(value)) return;
     const size_t start = attribute->valueStart + (value.data() - attribute->value.data());
     edits.push_back({start, value.size(), rewriter.Rewrite(value)});
-  }
+  });
   if (edits.empty()) return std::string(pageText);
   std::string out;
   out.reserve(pageText.size() + edits.size() * 32);

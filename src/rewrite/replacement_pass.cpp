@@ -45,11 +45,11 @@ std::string ReplaceWhole(std::string_view text, std::string_view raw, std::strin
 }
 
 // The pass as it is defined, entry by entry over the whole text.
-std::string ApplyLiterally(std::string_view text, const std::vector<Replacement>& entries,
+std::string ApplyLiterally(std::string_view text, const std::vector<ReplacementView>& entries,
                            Stepping mode) {
   std::string result(text);
   std::unordered_set<std::string> applied;
-  for (const Replacement& entry : entries) {
+  for (const ReplacementView& entry : entries) {
     if (entry.raw.empty() || !applied.insert(AsciiLower(entry.raw)).second) continue;
     result = ReplaceWhole(result, entry.raw, entry.local, mode);
   }
@@ -58,7 +58,19 @@ std::string ApplyLiterally(std::string_view text, const std::vector<Replacement>
 
 }  // namespace
 
+std::vector<ReplacementView> ViewsOf(const std::vector<Replacement>& entries) {
+  std::vector<ReplacementView> views;
+  views.reserve(entries.size());
+  for (const Replacement& entry : entries) views.push_back({entry.raw, entry.local});
+  return views;
+}
+
 std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
+                              Stepping mode, WalkStats* stats) {
+  return ApplyReplacements(text, ViewsOf(entries), mode, stats);
+}
+
+std::string ApplyReplacements(std::string_view text, const std::vector<ReplacementView>& entries,
                               Stepping mode, WalkStats* stats) {
   auto walked = ApplyReplacementsInOneWalk(text, entries, mode);
   CountWalk(stats, OnePassIf(walked.has_value()));

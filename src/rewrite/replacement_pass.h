@@ -19,6 +19,15 @@ struct Replacement {
   std::string local;
 };
 
+// A replacement whose texts are kept elsewhere and outlive the pass: the rewriting steps hand the
+// pass views of the references they hold, so a page of 500,000 references keeps no second copy.
+struct ReplacementView {
+  std::string_view raw;
+  std::string_view local;
+};
+
+std::vector<ReplacementView> ViewsOf(const std::vector<Replacement>& entries);
+
 // The bytes that can continue a path: ASCII letters and digits and _-./\%~. A table, since the
 // replacement walk asks about the bytes around every occurrence it finds.
 inline constexpr std::array<bool, 256> kContinuesPath = [] {
@@ -41,6 +50,8 @@ inline bool CanContinuePath(unsigned char byte) { return kContinuesPath[byte]; }
 //   - a raw reference is longer than 4096 bytes, or checking the replacements would read more
 //     bytes than the entry-by-entry pass.
 // `stats` counts which of the two ran.
+std::string ApplyReplacements(std::string_view text, const std::vector<ReplacementView>& entries,
+                              Stepping mode, WalkStats* stats = nullptr);
 std::string ApplyReplacements(std::string_view text, const std::vector<Replacement>& entries,
                               Stepping mode, WalkStats* stats = nullptr);
 

@@ -14,6 +14,9 @@ namespace zandrel {
 // The result of the entry-by-entry pass, found in one walk; nullopt for the texts that
 // ApplyReplacements passes entry by entry (replacement_pass.h).
 std::optional<std::string> ApplyReplacementsInOneWalk(std::string_view text,
+                                                      const std::vector<ReplacementView>& entries,
+                                                      Stepping mode);
+std::optional<std::string> ApplyReplacementsInOneWalk(std::string_view text,
                                                       const std::vector<Replacement>& entries,
                                                       Stepping mode);
 

@@ -20,10 +20,14 @@ class MappingLog {
   size_t MemoryBytes() const { return entries_.capacity(); }
 
  private:
-  // Each entry as the length of the address, the address, the length of the path and the path
-  // (lengths seven bits to a byte, low bits first): the text's fixed words and rules are made
-  // when it is asked for, so a run of 500,000 files keeps 80 bytes an entry instead of 180.
+  // Each entry as its address and its path, each written as how many of its first bytes it shares
+  // with the previous entry's, how many bytes follow and those bytes (numbers seven bits to a
+  // byte, low bits first): the text's fixed words and rules are made when it is asked for, and
+  // the addresses and paths of a run mostly begin alike, so a run of 500,000 files keeps about 30
+  // bytes an entry instead of 180.
   std::string entries_;
+  std::string lastAddress_;
+  std::string lastPath_;
   size_t textSize_ = 0;
 };
 

@@ -18,6 +18,7 @@ using ResourceList = std::vector<std::string>;
 struct RunState {
   // How the run's texts are stepped: GBK when the saved page declares gb2312/gbk.
   Stepping stepping = Stepping::Byte;
+  // The match texts the run's scans recorded; the pipeline lets them go when the scans are over.
   SeenMatches seenMatches;
   std::string baseAddress;
   // Every http(s) address the browser requested when it loaded the page first (render mode), in

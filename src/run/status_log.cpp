@@ -12,7 +12,7 @@ void StatusLog::AppendLine(std::string_view text) {
 }
 
 void StatusLog::AppendRaw(std::string_view text) {
-  text_.append(text);
+  if (keep_ == Keep::Text) text_.append(text);
   if (sink_) sink_(text);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zandrel {
@@ -25,5 +26,42 @@ std::vector<std::string> AddressesToFetch(const FoundReferences& found);
 
 // The references new to the run, in order.
 FoundReferences NewReferences(const FoundReferences& found);
+
+// The references [first, last) of a PackedReferences.
+struct ReferenceRange {
+  size_t first = 0;
+  size_t last = 0;
+};
+
+// References kept until the rewriting, packed: the written texts and addresses of all of them in
+// one buffer, 16 bytes an entry beside their texts where a FoundReference takes 72 and two
+// allocations of its own.
+class PackedReferences {
+ public:
+  PackedReferences() = default;
+  // Every reference of `found`, in order.
+  PackedReferences(const FoundReferences& found);  // NOLINT(google-explicit-constructor)
+
+  void Add(std::string_view written, std::string_view address);
+  // Every reference of `found`, in order.
+  void AddAll(const FoundReferences& found);
+  // The references of `found` new to the run, in order.
+  void AddNew(const FoundReferences& found);
+
+  size_t size() const { return ends_.size() / 2; }
+  bool empty() const { return ends_.empty(); }
+  // The reference as written (empty when the text keeps it as it is), and its absolute address.
+  std::string_view Written(size_t k) const { return Piece(2 * k); }
+  std::string_view Address(size_t k) const { return Piece(2 * k + 1); }
+
+ private:
+  std::string_view Piece(size_t n) const {
+    const size_t begin = n == 0 ? 0 : ends_[n - 1];
+    return std::string_view(bytes_).substr(begin, ends_[n] - begin);
+  }
+
+  std::string bytes_;
+  std::vector<size_t> ends_;  // where each written text and each address ends in bytes_
+};
 
 }  // namespace zandrel

@@ -68,8 +68,12 @@ std::vector<std::string_view> StyleUrls(std::string_view style, Stepping mode) {
 
 class OtherResourceScan {
  public:
-  OtherResourceScan(std::string_view pageText, ScanContext& context)
-      : context_(context), tags_(ReadTags(pageText, context.mode())) {}
+  OtherResourceScan(std::string_view pageText, ScanContext& context) : context_(context) {
+    // Only the tags a pass reads are kept: a page of a million plain tags holds none of them.
+    ForEachTag(pageText, context.mode(), [this](MarkupTag& tag) {
+      if (ReadByAPass(tag)) tags_.push_back(std::move(tag));
+    });
+  }
 
   FoundReferences Run() {
     const Stepping mode = context_.mode();
@@ -105,6 +109,16 @@ class OtherResourceScan {
   }
 
  private:
+  // Whether one of the passes of Run reads the tag.
+  static bool ReadByAPass(const MarkupTag& tag) {
+    for (std::string_view name :
+         {"link", "source", "track", "audio", "video", "input", "object", "script"})
+      if (tag.Is(name)) return true;
+    for (std::string_view attribute : {"srcset", "data-src", "data-srcset", "style"})
+      if (tag.Attribute(attribute)) return true;
+    return false;
+  }
+
   // The value of the attribute, with `name="value"` as its match text.
   void TakeValue(const MarkupTag& tag, std::string_view name) {
     const MarkupAttribute* attribute = tag.Attribute(name);

@@ -9,7 +9,7 @@ namespace zandrel {
 FoundReferences ScanStylesheets(std::string_view text, ScanContext& context) {
   const Stepping mode = context.mode();
   FoundReferences found;
-  const TagScanParams params{"<link ", ".css", "href=", 7, true};
+  const TagScanParams params{"<link ", ".css", "href=", 7, true, true};
   // What is left without the <link tags is searched for imports written in the text itself.
   const std::string rest = TagAttributeScan(text, params, context, found);
   if (FindText(rest, "@import url(", 1, CaseSensitivity::Match, mode) != -1) {
@@ -24,8 +24,9 @@ FoundReferences ScanStylesheets(std::string_view text, ScanContext& context) {
   }
   // Then the imports written as strings, in the style blocks.
   if (FindText(rest, "@import", 1, CaseSensitivity::Ignore, mode) == -1) return found;
-  for (const MarkupTag& tag : ReadTags(rest, mode))
+  ForEachTag(rest, mode, [&](const MarkupTag& tag) {
     if (tag.Is("style")) StringImportScan(tag.content, {"", "\"", true}, context, found);
+  });
   return found;
 }
 

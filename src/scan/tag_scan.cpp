@@ -3,6 +3,7 @@
 #include "scan/tag_spacing.h"
 #include "text/block_walk.h"
 #include "text/cut.h"
+#include "text/offsets.h"
 
 namespace zandrel {
 
@@ -20,26 +21,36 @@ std::string_view TagNameOf(std::string_view opening) {
 std::string GatherTags(std::string_view text, const TagScanParams& params, std::string& gathered,
                        Stepping mode, WalkStats* stats) {
   // Tags broken over lines or with spaces around "=" are read like the others.
-  const std::string shaped = TagsAsScanned(text, TagNameOf(params.opening), mode);
-  Blocks tags = TakeBlocks(shaped, params.opening, ">", mode, stats);
+  std::string shaped = TagsAsScanned(text, TagNameOf(params.opening), mode);
+  auto tagOf = [&params](std::string_view inner) {
+    return std::string(params.opening) + std::string(inner) + ">";
+  };
+  // Only the tags that hold the filter word are kept.
+  KeepBlock holdsWord;
+  if (!params.filterWord.empty())
+    holdsWord = [&](std::string_view inner) {
+      return FindText(tagOf(inner), params.filterWord, 1, CaseSensitivity::Ignore, mode) != -1;
+    };
+  Blocks tags =
+      TakeBlocks(shaped, params.opening, ">", mode, stats, BlockLoopEnd::NoBlock, holdsWord);
+  std::string().swap(shaped);
   for (const std::string& inner : tags.inner) {
-    std::string tag = std::string(params.opening) + inner + ">";
-    if (!params.filterWord.empty() &&
-        FindText(tag, params.filterWord, 1, CaseSensitivity::Ignore, mode) == -1)
-      continue;
-    tag = ReplaceText(tag, "'", "\"", kAll, CaseSensitivity::Ignore, mode);
+    std::string tag = ReplaceText(tagOf(inner), "'", "\"", kAll, CaseSensitivity::Ignore, mode);
     gathered += QuoteUnquotedValue(std::move(tag), params.attribute, params.window, mode);
   }
   return std::move(tags.rest);
 }
 
-void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
-                         ScanContext& context, FoundReferences& found) {
+void TakeAttributeValues(std::string gathered, const TagScanParams& params, ScanContext& context,
+                         FoundReferences& found) {
   const Stepping mode = context.mode();
   const std::string prefix = std::string(params.attribute) + "\"";
-  const std::string compact = RemoveSpaces(gathered, mode);
-  for (std::string& value :
-       TakeBlocks(compact, prefix, "\"", mode, &context.state.walkStats).inner) {
+  std::string compact = RemoveSpaces(gathered, mode);
+  std::string().swap(gathered);
+  std::vector<std::string> values =
+      std::move(TakeBlocks(compact, prefix, "\"", mode, &context.state.walkStats).inner);
+  std::string().swap(compact);
+  for (std::string& value : values) {
     const std::string match = prefix + value + "\"";
     if (params.cutQuery) value = CutQuery(std::move(value), mode);
     RecordReference(context, match, value, "", found);
@@ -48,9 +59,14 @@ void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
 
 std::string TagAttributeScan(std::string_view text, const TagScanParams& params,
                              ScanContext& context, FoundReferences& found) {
+  // Without "<" and the tag name anywhere there is no tag to gather, even reshaped: no copies.
+  const std::string opening = "<" + std::string(TagNameOf(params.opening));
+  if (FindFrom(text, opening, 0, CaseSensitivity::Ignore, context.mode()) == std::string_view::npos)
+    return params.keepRest ? std::string(text) : std::string();
   std::string gathered;
   std::string rest = GatherTags(text, params, gathered, context.mode(), &context.state.walkStats);
-  TakeAttributeValues(gathered, params, context, found);
+  if (!params.keepRest) std::string().swap(rest);
+  TakeAttributeValues(std::move(gathered), params, context, found);
   return rest;
 }
 

@@ -16,6 +16,7 @@ struct TagScanParams {
   std::string_view attribute;   // "href=", "src=", "background="
   long window = 7;              // bytes examined from the attribute on for a quote
   bool cutQuery = false;        // a value is cut before its first "?"
+  bool keepRest = false;        // TagAttributeScan returns what phase 1 left of the text
 };
 
 // Phase 1: gathers the tags of `text` into `gathered` (appending). Returns the text without the
@@ -23,11 +24,13 @@ struct TagScanParams {
 std::string GatherTags(std::string_view text, const TagScanParams& params, std::string& gathered,
                        Stepping mode, WalkStats* stats = nullptr);
 
-// Phase 2: records the attribute's values from the gathered tags.
-void TakeAttributeValues(std::string_view gathered, const TagScanParams& params,
-                         ScanContext& context, FoundReferences& found);
+// Phase 2: records the attribute's values from the gathered tags, which it lets go of as soon as
+// it has read them.
+void TakeAttributeValues(std::string gathered, const TagScanParams& params, ScanContext& context,
+                         FoundReferences& found);
 
-// Both phases. Returns what phase 1 left of the text.
+// Both phases. Returns what phase 1 left of the text when the parameters keep it, else "": on a
+// large page each is a copy of about its size, let go of as soon as it is not needed.
 std::string TagAttributeScan(std::string_view text, const TagScanParams& params,
                              ScanContext& context, FoundReferences& found);
 

@@ -85,7 +85,7 @@ bool HoldsTakenBlock(std::string_view text, size_t start, size_t close, size_t e
 
 // The plain walk; nullopt when a removal reaches into a later block or joins a new opening.
 std::optional<Blocks> WalkOnce(std::string_view text, std::string_view opening,
-                               std::string_view closing, Stepping mode) {
+                               std::string_view closing, Stepping mode, const KeepBlock& keep) {
   if (text.size() >= 0xFFFFFFFFu) return std::nullopt;
   Blocks out;
   TakenBlocks taken(text);
@@ -108,7 +108,9 @@ std::optional<Blocks> WalkOnce(std::string_view text, std::string_view opening,
     const FoldedHash block = HashFolded(text.substr(start, end - start));
     if (!taken.Contains(block, start)) {
       taken.Insert(block, start);
-      out.inner.emplace_back(text.substr(start + opening.size(), close - start - opening.size()));
+      const std::string_view inner =
+          text.substr(start + opening.size(), close - start - opening.size());
+      if (!keep || keep(inner)) out.inner.emplace_back(inner);
     }
     pos = end;
     joined = true;
@@ -147,24 +149,27 @@ Blocks TakeLiterally(std::string_view text, std::string_view opening, std::strin
 // The one pass: the plain walk, or the nested walk when a removal reaches into a later block
 // (or the loop ends at NoExactPair); nullopt for the texts of the rule in block_walk.h.
 std::optional<Blocks> WalkBlocks(std::string_view text, std::string_view opening,
-                                 std::string_view closing, Stepping mode, BlockLoopEnd end) {
+                                 std::string_view closing, Stepping mode, BlockLoopEnd end,
+                                 const KeepBlock& keep) {
   if (opening.empty() || closing.empty()) return std::nullopt;
   // A delimiter that ends inside a GBK character is matched on other character starts by the
   // searches than by the removals: only the literal loop follows both.
   if (EndsInsideCharacter(opening, mode) || EndsInsideCharacter(closing, mode)) return std::nullopt;
   if (end == BlockLoopEnd::NoBlock)
-    if (auto walked = WalkOnce(text, opening, closing, mode)) return walked;
+    if (auto walked = WalkOnce(text, opening, closing, mode, keep)) return walked;
   return WalkNestedBlocks(text, opening, closing, mode, end);
 }
 
 }  // namespace
 
 Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_view closing,
-                  Stepping mode, WalkStats* stats, BlockLoopEnd end) {
-  auto walked = WalkBlocks(text, opening, closing, mode, end);
+                  Stepping mode, WalkStats* stats, BlockLoopEnd end, const KeepBlock& keep) {
+  auto walked = WalkBlocks(text, opening, closing, mode, end, keep);
   CountWalk(stats, OnePassIf(walked.has_value()));
-  if (walked) return std::move(*walked);
-  return TakeLiterally(text, opening, closing, mode, end);
+  Blocks blocks = walked ? std::move(*walked) : TakeLiterally(text, opening, closing, mode, end);
+  // The plain walk kept only those; the others took them all.
+  if (keep) std::erase_if(blocks.inner, [&keep](const std::string& inner) { return !keep(inner); });
+  return blocks;
 }
 
 }  // namespace zandrel

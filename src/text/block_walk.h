@@ -14,6 +14,7 @@
 // `stats` counts which of the two ran. Ordinary pages and real stylesheets take the one pass.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,12 @@ enum class BlockLoopEnd {
   NoExactPair,
 };
 
+// Whether an inner text goes into Blocks::inner. The loop is the same whatever it says: a caller
+// that wants a few of a page's million tags need not hold the others.
+using KeepBlock = std::function<bool(std::string_view inner)>;
+
 Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_view closing,
                   Stepping mode, WalkStats* stats = nullptr,
-                  BlockLoopEnd end = BlockLoopEnd::NoBlock);
+                  BlockLoopEnd end = BlockLoopEnd::NoBlock, const KeepBlock& keep = {});
 
 }  // namespace zandrel

@@ -21,8 +21,7 @@ class TagReader {
  public:
   TagReader(std::string_view text, Stepping mode) : text_(text), mode_(mode) {}
 
-  std::vector<MarkupTag> ReadAll() {
-    std::vector<MarkupTag> tags;
+  void ReadAll(const std::function<void(MarkupTag&)>& each) {
     size_t pos = 0;
     while (true) {
       const size_t open = FindFrom(text_, "<", pos, CaseSensitivity::Match, mode_);
@@ -34,14 +33,13 @@ class TagReader {
         MarkupTag tag = ReadTag(open);
         pos = tag.end;
         if (IsRawTextElement(tag.name)) pos = ReadContent(tag);
-        tags.push_back(std::move(tag));
+        each(tag);
       } else if (next == '/' || next == '!' || next == '?') {
         pos = After(FindFrom(text_, ">", open + 2, CaseSensitivity::Match, mode_), 1);
       } else {
         pos = open + 1;
       }
     }
-    return tags;
   }
 
  private:
@@ -158,7 +156,13 @@ const MarkupAttribute* MarkupTag::Attribute(std::string_view attributeName) cons
 }
 
 std::vector<MarkupTag> ReadTags(std::string_view text, Stepping mode) {
-  return TagReader(text, mode).ReadAll();
+  std::vector<MarkupTag> tags;
+  ForEachTag(text, mode, [&tags](MarkupTag& tag) { tags.push_back(std::move(tag)); });
+  return tags;
+}
+
+void ForEachTag(std::string_view text, Stepping mode, const std::function<void(MarkupTag&)>& each) {
+  TagReader(text, mode).ReadAll(each);
 }
 
 }  // namespace zandrel

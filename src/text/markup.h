@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -47,5 +48,8 @@ struct MarkupTag {
 
 // Every start tag of the text, in document order. The views point into `text`.
 std::vector<MarkupTag> ReadTags(std::string_view text, Stepping mode);
+// Hands each start tag of the text to `each`, in document order, holding one tag at a time: a
+// page of a million tags held whole takes about 150 MB.
+void ForEachTag(std::string_view text, Stepping mode, const std::function<void(MarkupTag&)>& each);
 
 }  // namespace zandrel

@@ -19,6 +19,9 @@ TEST(MappingLog, TextHoldsEveryEntryAsRecorded) {
   // of every kind.
   const std::vector<std::pair<std::string, std::string>> entries = {
       {"http://h.com/a.gif", "images/a.gif"},
+      {"http://h.com/a.gif#top", "images/a.gif"},  // beginning as the entry before
+      {"http://h.com/a", "images/"},               // the beginning of the entry before
+      {"http://h.com/b", "img/b"},
       {"", ""},
       {std::string(127, 'a'), std::string(128, 'b')},
       {"http://h.com/" + std::string(16384 - 13, 'c'), std::string(16383, 'd')},

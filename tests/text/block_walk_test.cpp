@@ -45,6 +45,25 @@ TEST(TakeBlocks, FollowsRemovalsIntoNestedBlocks) {
   EXPECT_EQ(b.rest, ".a@media p}.d");
 }
 
+// A caller's filter keeps some inner texts out of the result and changes nothing else, on the
+// one pass and on the texts the loop runs literally.
+TEST(TakeBlocks, KeepsOnlyTheInnerTextsTheCallerWants) {
+  const KeepBlock holdsB = [](std::string_view inner) {
+    return inner.find('b') != std::string_view::npos;
+  };
+  for (const char* text : {"x<a b1>y<a c>z<A B2>w<a b1>", ".a{x:1}@media p{.b{x:1}.c{y:2}}.d{y:2}",
+                           "<li<link b>nk b>"}) {
+    for (const char* opening : {"<a ", "{", "<link "}) {
+      const char* closing = opening[0] == '{' ? "}" : ">";
+      Blocks all = TakeBlocks(text, opening, closing, Stepping::Byte);
+      const Blocks some = TakeBlocks(text, opening, closing, Stepping::Byte, nullptr,
+                                     BlockLoopEnd::NoBlock, holdsB);
+      std::erase_if(all.inner, [&](const std::string& inner) { return !holdsB(inner); });
+      ExpectSame(some, all, text);
+    }
+  }
+}
+
 struct Case {
   const char* text;
   const char* opening;

@@ -1,0 +1,60 @@
+// SortedReferences: which texts it keeps, and every kept text that begins at a position.
+#include "rewrite/sorted_references.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zandrel {
+namespace {
+
+using Matches = std::vector<std::pair<std::string, size_t>>;  // kept text, length
+
+Matches MatchesAt(const SortedReferences& references, std::string_view text, size_t start) {
+  Matches found;
+  references.MatchesAt(text, start, [&](uint32_t id, size_t length) {
+    found.emplace_back(std::string(references.Text(id)), length);
+  });
+  return found;
+}
+
+TEST(SortedReferences, KeepsTheFirstOfEqualTextsIgnoringCase) {
+  const std::vector<std::string_view> texts = {"b.gif", "", "A.gif", "a.GIF", "a.gif2", "B.GIF"};
+  const SortedReferences references(texts);
+  EXPECT_EQ(references.Kept(), (std::vector<uint32_t>{0, 2, 4}));
+  EXPECT_EQ(references.Text(1), "A.gif");
+}
+
+TEST(SortedReferences, FindsEveryTextThatBeginsThere) {
+  const std::vector<std::string_view> texts = {"img/a.gif", "img",           "IMG/A", "img/b.gif",
+                                               "i",         "img/a.gif?v=1", "x",     "img/a.gifx"};
+  const SortedReferences references(texts);
+  const struct {
+    std::string text;
+    size_t start;
+    Matches expected;
+  } cases[] = {
+      {"<img src=\"Img/a.GIF?v=1\">",
+       10,
+       {{"i", 1}, {"img", 3}, {"IMG/A", 5}, {"img/a.gif", 9}, {"img/a.gif?v=1", 13}}},
+      {"img/b.gi", 0, {{"i", 1}, {"img", 3}}},  // the text ends inside the longest candidate
+      {"img/c.gif", 0, {{"i", 1}, {"img", 3}}},
+      {"x", 0, {{"x", 1}}},
+      {"ximg", 1, {{"i", 1}, {"img", 3}}},
+      {"zzz", 0, {}},
+      {"img", 3, {}},  // past the end
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MatchesAt(references, c.text, c.start), c.expected) << c.text << " @" << c.start;
+}
+
+TEST(SortedReferences, NothingKeptFindsNothing) {
+  const SortedReferences references(std::vector<std::string_view>{"", ""});
+  EXPECT_TRUE(references.Kept().empty());
+  EXPECT_TRUE(MatchesAt(references, "anything", 0).empty());
+}
+
+}  // namespace
+}  // namespace zandrel
