@@ -91,8 +91,13 @@ std::string BaseAddressOf(RunContext& run, std::string_view pageText) {
 std::string DownloadStylesheet(RunContext& run, Downloader& downloader, const std::string& address,
                                std::string_view prefix, std::string_view separator) {
   std::string text = downloader.Download(address, DownloadForm::Stylesheet, prefix, separator).text;
-  if (run.fetcher.FetchesAhead())
-    downloader.Prefetch(NamedInStylesheet(text, address, run.job, run.state));
+  if (run.fetcher.FetchesAhead()) {
+    // The imports name more files in turn: they go ahead of the files queued already.
+    ResourceList imports;
+    const ResourceList named = NamedInStylesheet(text, address, run.job, run.state, &imports);
+    downloader.PrefetchFirst(imports);
+    downloader.Prefetch(named);
+  }
   return text;
 }
 
@@ -109,7 +114,7 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
   FoundReferences stylesheets = ScanStylesheets(AsText(script.bytes), scan);
   const ResourceList found = AddressesToFetch(stylesheets);
   if (!found.empty()) {
-    downloader.Prefetch(found);
+    downloader.PrefetchFirst(found);
     for (const std::string& stylesheet : found) {
       lists.scriptStylesheets.push_back(stylesheet);
       lists.scriptStylesheetTexts.push_back(
@@ -122,7 +127,8 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
 
   run.status.AppendLine("---->开始下载JS文件内的图片...");
   FoundReferences images = ScanScriptImages(AsText(script.bytes), scan);
-  DownloadGuesses(run, downloader, AddressesToFetch(images), "---->", "");
+  // The run waits for these before the page's other files: the fetcher starts them first.
+  DownloadGuesses(run, downloader, AddressesToFetch(images), "---->", "", true);
   lists.scriptImages.AddAll(images);
   if (script.ok) lists.scripts.push_back(std::move(saved));
 }
