@@ -3,13 +3,14 @@
 #   corpus_ids LIST              the page ids of the list, in order
 #   corpus_field LIST ID N       field N of the page's line (2 package, 3 version, 4 page)
 #   corpus_description LIST ID   the page's description
-#   corpus_site LIST ID          unpacks the page's package with its additions (once; later
-#                                calls find them in the cache) and prints the site's folder
+#   corpus_site LIST ID          unpacks the page's package with its additions and settings
+#                                (once; later calls find them in the cache) and prints the
+#                                site's folder
 # Packages come from the npm registry with `npm pack` and are kept in corpus_cache.
 
 corpus_cache="${XDG_CACHE_HOME:-$HOME/.cache}/zandrel-corpus"
 
-corpus_ids() { awk '$1 !~ /^#/ && $1 != "+" && NF >= 4 { print $1 }' "$1"; }
+corpus_ids() { awk '$1 !~ /^#/ && $1 != "+" && $1 != "=" && NF >= 4 { print $1 }' "$1"; }
 
 corpus_field() { awk -v id="$2" -v n="$3" '$1 == id { print $n; exit }' "$1"; }
 
@@ -21,8 +22,18 @@ corpus_description() {
 corpus_additions() {
   awk -v id="$2" '
     $1 ~ /^#/ || NF == 0 { next }
+    $1 == "=" { next }
     $1 != "+" { inside = ($1 == id); next }
     inside { print $2, $3, $4, $5 }' "$1"
+}
+
+# The settings ("=" lines) that follow the page's line: "FILE FROM TO" a line.
+corpus_settings() {
+  awk -v id="$2" '
+    $1 ~ /^#/ || NF == 0 { next }
+    $1 == "+" { next }
+    $1 != "=" { inside = ($1 == id); next }
+    inside { print $2, $3, $4 }' "$1"
 }
 
 # A file-name form of PACKAGE and VERSION: "@scope/name" 1.0 -> "scope__name-1.0".
@@ -65,8 +76,18 @@ corpus_unpack() {
   rm -rf "$tmp"
 }
 
+# corpus_set SITE FILE FROM TO: every FROM in the site's FILE becomes TO.
+corpus_set() {
+  local file="$1/$2"
+  if [ ! -f "$file" ] || ! grep -qF -- "$3" "$file"; then
+    echo "corpus: no text $3 in $2" >&2
+    return 1
+  fi
+  FROM="$3" TO="$4" perl -0pi -e 's/\Q$ENV{FROM}\E/$ENV{TO}/g' "$file"
+}
+
 corpus_site() {
-  local list=$1 id=$2 package version site stamp tarball from to line
+  local list=$1 id=$2 package version site stamp tarball from to line file
   package="$(corpus_field "$list" "$id" 2)"
   version="$(corpus_field "$list" "$id" 3)"
   if [ -z "$package" ] || [ -z "$version" ]; then
@@ -74,6 +95,9 @@ corpus_site() {
     return 1
   fi
   site="$corpus_cache/sites/$(corpus_slug "$package" "$version")"
+  # A page whose settings change the package's files has a folder of its own, so that another
+  # page of the same package is served as published.
+  if [ -n "$(corpus_settings "$list" "$id")" ]; then site="$site--$id"; fi
   stamp="$site.added" # one line per package or addition already in the folder
   mkdir -p "$corpus_cache/sites"
   touch "$stamp"
@@ -91,5 +115,11 @@ corpus_site() {
     corpus_unpack "$tarball" "$from" "$site/$to" || return 1
     echo "$line" >>"$stamp"
   done < <(corpus_additions "$list" "$id")
+  while read -r file from to; do
+    line="= $file $from $to"
+    grep -qxF "$line" "$stamp" && continue
+    corpus_set "$site" "$file" "$from" "$to" || return 1
+    echo "$line" >>"$stamp"
+  done < <(corpus_settings "$list" "$id")
   printf '%s\n' "$site"
 }

@@ -2,6 +2,7 @@
 // and lists what the browser could not find. The page is opened from disk, or with --served from
 // a small web server on 127.0.0.1 that serves the copy's folder.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -29,6 +30,8 @@ const char* const kUsage =
     "在内置浏览器中打开保存下来的网页（不联网），列出找不到的本地文件和仍要访问的网络地址。\n"
     "      --json     输出 JSON 对象 {\"missing\":[...],\"web\":[...]}\n"
     "      --served   在 127.0.0.1 上提供副本所在的文件夹，通过 HTTP 打开网页（其他主机一律阻止）\n"
+    "      --root 文件夹  与 --served "
+    "一起：提供这个文件夹（须包含网页文件），而不是网页所在的文件夹\n"
     "  -h, --help     显示本帮助\n"
     "      --version  显示版本\n"
     "退出状态: 0 副本完整；1 缺少本地文件或仍访问网络；2 用法错误或网页文件不存在\n";
@@ -37,6 +40,7 @@ struct CheckOptions {
   std::string pageFile;
   bool json = false;
   bool served = false;
+  std::string root;  // with --served: the folder served, when not the page's own
   bool help = false;
   bool version = false;
 };
@@ -45,13 +49,21 @@ bool ParseCheckOptions(const std::vector<std::string>& args, CheckOptions& optio
                        std::string& error) {
   bool pageGiven = false;
   bool optionsEnded = false;
+  bool rootNext = false;
   for (const std::string& arg : args) {
-    if (!optionsEnded && arg == "--") {
+    if (rootNext) {
+      options.root = arg;
+      rootNext = false;
+    } else if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && arg == "--json") {
       options.json = true;
     } else if (!optionsEnded && arg == "--served") {
       options.served = true;
+    } else if (!optionsEnded && arg == "--root") {
+      rootNext = true;
+    } else if (!optionsEnded && arg.rfind("--root=", 0) == 0) {
+      options.root = arg.substr(7);
     } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
       options.help = true;
     } else if (!optionsEnded && arg == "--version") {
@@ -66,6 +78,14 @@ bool ParseCheckOptions(const std::vector<std::string>& args, CheckOptions& optio
       options.pageFile = arg;
       pageGiven = true;
     }
+  }
+  if (rootNext) {
+    error = "--root 缺少文件夹";
+    return false;
+  }
+  if (!options.root.empty() && !options.served) {
+    error = "--root 只能与 --served 一起使用";
+    return false;
   }
   if (!pageGiven && !options.help && !options.version) {
     error = "缺少网页文件";
@@ -103,6 +123,14 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
 
+  const QString root = QFile::decodeName(options.root.c_str());
+  if (!root.isEmpty() && (!QFileInfo(root).isDir() ||
+                          !QFileInfo(pageFile).absoluteFilePath().startsWith(
+                              QDir::cleanPath(QDir(root).absolutePath()) + QLatin1Char('/')))) {
+    std::fprintf(stderr, "zandrel-check: 网页文件不在文件夹 %s 中\n", options.root.c_str());
+    return kUsageError;
+  }
+
   PrepareWithoutWindows();
   PrepareBrowser();
   // Standard error is for the check's own words, not the browser's set-up report.
@@ -131,7 +159,7 @@ int main(int argc, char** argv) {
   view.show();
   if (!options.served) {
     check.Start(pageFile);
-  } else if (!check.StartServed(pageFile)) {
+  } else if (!check.StartServed(pageFile, root)) {
     std::fprintf(stderr, "zandrel-check: 无法在 127.0.0.1 上提供副本\n");
     return kIncomplete;
   }

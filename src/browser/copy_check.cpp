@@ -110,10 +110,16 @@ void CopyCheck::Start(const QString& pageFile) {
   Open(pageFile, QUrl::fromLocalFile(QFileInfo(pageFile).absoluteFilePath()));
 }
 
-bool CopyCheck::StartServed(const QString& pageFile) {
+bool CopyCheck::StartServed(const QString& pageFile, const QString& root) {
   if (total_->isActive() || loaded_ || finished_ || server_) return false;
   const QFileInfo page(pageFile);
-  server_ = new CopyServer(page.absolutePath());
+  QString folder = page.absolutePath();
+  if (!root.isEmpty()) {
+    folder = QDir::cleanPath(QDir(root).absolutePath());
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (!QDir::cleanPath(page.absoluteFilePath()).startsWith(inside)) return false;
+  }
+  server_ = new CopyServer(folder);
   if (!server_->Listen()) {
     delete server_;
     server_ = nullptr;

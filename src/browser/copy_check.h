@@ -57,10 +57,12 @@ class CopyCheck : public QObject {
   // Opens the page file from disk and starts the check; Finished follows. Once per check.
   void Start(const QString& pageFile);
 
-  // Serves the page file's folder on 127.0.0.1 and starts the check of the page as served from
-  // there; Finished follows. Requests to the server are the copy's files; every other host is
-  // the web. False (and no check) when the server cannot listen. Once per check.
-  bool StartServed(const QString& pageFile);
+  // Serves the page file's folder (or `root`, a folder that holds the page file at any depth, as
+  // a site whose page names files of the folders above it) on 127.0.0.1 and starts the check of
+  // the page as served from there; Finished follows. Requests to the server are the copy's
+  // files; every other host is the web. False (and no check) when the server cannot listen or
+  // the page is not inside `root`. Once per check.
+  bool StartServed(const QString& pageFile, const QString& root = {});
 
   bool IsFinished() const { return finished_; }
   const CopyCheckFindings& Findings() const { return findings_; }

@@ -333,11 +333,17 @@ void PageRender::ScrollStep() {
     scrollEndMs_ = clock_.elapsed() + times_.scrollMs;
   }
   page_->runJavaScript(QString::fromLatin1(kScrollStepScript), QWebEngineScript::ApplicationWorld,
-                       [this](const QVariant& atBottom) {
+                       [this](const QVariant& answer) {
                          if (phase_ == Phase::Done) return;
                          ++scrollSteps_;
-                         const bool last = atBottom.toBool() || !atBottom.isValid() ||
-                                           scrollSteps_ >= kMaxScrollSteps;
+                         const int step = answer.isValid() ? answer.toInt() : kScrolledNot;
+                         // Nothing new came into view, so nothing new is waited for.
+                         if (step == kScrolledNot) {
+                           AfterTop();
+                           return;
+                         }
+                         const bool last =
+                             step == kScrolledToBottom || scrollSteps_ >= kMaxScrollSteps;
                          WhenQuiet(last ? &PageRender::AfterTop : &PageRender::ScrollStep);
                          phaseDeadlineMs_ = scrollEndMs_;
                          if (last || clock_.elapsed() >= scrollEndMs_) {

@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
   int status = kAnswered;
   QObject::connect(&render, &zandrel::browser::PageRender::Finished, &app, [&] {
     if (!WriteAll(zandrel::EncodeRenderResult(render.Result()))) status = kNotAnswered;
+    // The answer is complete: the caller need not wait for the browser to wind down.
+    ::close(STDOUT_FILENO);
     app.exit(status);
   });
   render.Start();

@@ -11,8 +11,13 @@ extern const char* const kPendingTrackerScript;
 // The count the tracker keeps (0 when there is no tracker).
 extern const char* const kPendingRequestsScript;
 
-// Scrolls one screen down; true when the end of the page was reached (or it has no height).
+// Scrolls one screen down; answers one of the ScrollStep values.
 extern const char* const kScrollStepScript;
+enum ScrollStep {
+  kScrolledDown = 0,      // one screen further down, and there is more below
+  kScrolledToBottom = 1,  // further down, and the end of the page is in view
+  kScrolledNot = 2,       // the page did not move: it has nothing more to show below
+};
 
 // Back to the top of the page.
 extern const char* const kScrollToTopScript;

@@ -32,4 +32,16 @@ std::vector<HttpCookie> LoginCookies::ForHttpClient() const {
   return out;
 }
 
+std::vector<RenderCookie> LoginCookies::ForBrowser() const {
+  std::vector<RenderCookie> out;
+  out.reserve(static_cast<std::size_t>(cookies_.size()));
+  for (const QNetworkCookie& cookie : cookies_) {
+    HttpCookie kept = ToHttpCookie(cookie);
+    out.push_back(RenderCookie{std::move(kept.domain), std::move(kept.path), kept.secure,
+                               kept.httpOnly, kept.expires, std::move(kept.name),
+                               std::move(kept.value)});
+  }
+  return out;
+}
+
 }  // namespace zandrel::gui

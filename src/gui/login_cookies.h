@@ -6,6 +6,7 @@
 #include <QNetworkCookie>
 #include <vector>
 
+#include "app/page_renderer.h"
 #include "net/curl_fetcher.h"
 
 namespace zandrel::gui {
@@ -21,6 +22,8 @@ class LoginCookies {
   void Remove(const QNetworkCookie& cookie);
 
   std::vector<HttpCookie> ForHttpClient() const;
+  // The same cookies for the browser that loads a page in render mode.
+  std::vector<RenderCookie> ForBrowser() const;
   qsizetype Count() const { return cookies_.size(); }
 
  private:

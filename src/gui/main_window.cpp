@@ -28,6 +28,7 @@
 #include "app/version.h"
 #include "browser/copy_check.h"
 #include "browser/copy_check_report.h"
+#include "browser/in_process_renderer.h"
 #include "gui/guarded_slot.h"
 #include "gui/login_window.h"
 #include "gui/system_proxy.h"
@@ -54,6 +55,8 @@ const char* const kSettingsApplication = "zandrel";
 const char* const kLayoutKey = "grab/layout";  // "path" or "type"
 const char* const kSavePathKey = "grab/savePath";
 const char* const kGeometryKey = "window/geometry";
+const char* const kRenderKey = "grab/render";      // bool
+const char* const kSnapshotKey = "grab/snapshot";  // bool
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
@@ -117,6 +120,9 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
   connect(cookieStore, &QWebEngineCookieStore::cookieRemoved, this,
           Guarded([this](const QNetworkCookie& cookie) { cookies_.Remove(cookie); }));
 
+  renderer_ = std::make_unique<browser::InProcessRenderer>(this);
+  runner_.SetRenderer(renderer_.get());
+
   CreateControls();
 
   // 1. The update check, once, as soon as the window's event loop runs.
@@ -135,7 +141,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
   // 5. The by-file-type layout.
   byFileTypeRadio_->setChecked(true);
   ChooseLayout(SaveLayout::ByFileType);
-  // 6. What the last session left: layout, page save path, the window's place.
+  // 6. What the last session left: layout, page save path, render mode, the window's place.
   RestoreSettings();
 }
 
@@ -146,6 +152,9 @@ void MainWindow::RestoreSettings() {
   }
   const QString savePath = Recall(kSavePathKey).toString();
   if (!savePath.isEmpty()) savePathBox_->setText(savePath);
+  renderCheck_->setChecked(Recall(kRenderKey).toBool());
+  snapshotCheck_->setChecked(Recall(kSnapshotKey).toBool());
+  snapshotCheck_->setEnabled(renderCheck_->isChecked());
   const QByteArray geometry = Recall(kGeometryKey).toByteArray();
   if (!geometry.isEmpty()) restoreGeometry(geometry);
 }
@@ -276,13 +285,27 @@ void MainWindow::CreateControls() {
   startButton_->setGeometry(320, 136, 257, 32);
   connect(startButton_, &QPushButton::clicked, this, Guarded([this] { OnStart(); }));
 
+  // Render mode takes a row of its own above the status box, which gives up that much height.
+  renderCheck_ = new QCheckBox(Text(kRenderCheck), this);
+  renderCheck_->setObjectName(QStringLiteral("选择框_浏览器加载"));
+  renderCheck_->setGeometry(6, 172, 300, 22);
+  connect(renderCheck_, &QCheckBox::toggled, this,
+          Guarded([this](bool checked) { OnRenderToggled(checked); }));
+
+  snapshotCheck_ = new QCheckBox(Text(kSnapshotCheck), this);
+  snapshotCheck_->setObjectName(QStringLiteral("选择框_快照"));
+  snapshotCheck_->setGeometry(320, 172, 257, 22);
+  snapshotCheck_->setEnabled(false);
+  connect(snapshotCheck_, &QCheckBox::toggled, this,
+          [](bool checked) { Remember(kSnapshotKey, checked); });
+
   statusGroup_ = new QGroupBox(Text(kStatusGroup), this);
   statusGroup_->setObjectName(QStringLiteral("分组框2"));
-  statusGroup_->setGeometry(6, 176, 570, 297);
+  statusGroup_->setGeometry(6, 196, 570, 277);
 
   statusBox_ = new QPlainTextEdit(statusGroup_);
   statusBox_->setObjectName(QStringLiteral("编辑框_运行状态"));
-  statusBox_->setGeometry(2, 15, 566, 281);
+  statusBox_->setGeometry(2, 15, 566, 261);
   statusBox_->setReadOnly(true);
 
   helpPanel_ = new QWebEngineView(this);
@@ -323,6 +346,17 @@ void MainWindow::ChooseLayout(SaveLayout layout) {
   layout_ = layout;
 }
 
+RenderMode MainWindow::ChosenRenderMode() const {
+  if (!renderCheck_->isChecked()) return RenderMode::Off;
+  return snapshotCheck_->isChecked() ? RenderMode::Snapshot : RenderMode::Record;
+}
+
+void MainWindow::OnRenderToggled(bool checked) {
+  // The snapshot is a form of render mode; without the browser it has no meaning.
+  snapshotCheck_->setEnabled(checked);
+  Remember(kRenderKey, checked);
+}
+
 void MainWindow::OnByPagePath() {
   ChooseLayout(SaveLayout::ByPagePath);
   Remember(kLayoutKey, QStringLiteral("path"));
@@ -348,6 +382,8 @@ void MainWindow::OnStart() {
   settings.layout = layout_;
   settings.writeMappingLog = mappingLogCheck_->isChecked();
   settings.mappingLogFolder = Utf8(options_.programFolder);
+  settings.render = ChosenRenderMode();
+  settings.renderCookies = cookies_.ForBrowser();
   UseSystemProxy(settings.fetch, QString::fromStdString(TrimSpaces(settings.address)));
   const Preparation prepared = runner_.Prepare(settings);
   addressBox_->setText(QString::fromStdString(runner_.Job().pageAddress));
@@ -360,6 +396,7 @@ void MainWindow::OnStart() {
   // A check of the previous copy still under way says nothing more: its lines would land in the
   // middle of the new run's. Its page stays in the panel.
   if (copyCheck_) disconnect(copyCheck_, nullptr, this, nullptr);
+  runRenderMode_ = settings.render;
   runner_.Start();  // when it cannot start, a status line says why
 }
 
@@ -370,16 +407,19 @@ void MainWindow::StopRunInProgress() {
 
 void MainWindow::OnRunEnded(bool pageSaved) {
   runner_.Wait();
-  if (pageSaved) StartCopyCheck(QString::fromStdString(runner_.Job().pageSavePath));
+  if (pageSaved) StartCopyCheck(QString::fromStdString(runner_.Job().pageSavePath), runRenderMode_);
   emit RunFinished(pageSaved);
 }
 
-void MainWindow::StartCopyCheck(const QString& pageFile) {
+void MainWindow::StartCopyCheck(const QString& pageFile, RenderMode mode) {
   // The new check's page takes the panel before the previous check and its page go.
   auto* check = new CopyCheck(helpPanel_, browser::CopyCheckTimes{}, this);
   delete copyCheck_;
   copyCheck_ = check;
   connect(check, &CopyCheck::Finished, this, &MainWindow::OnCopyCheckFinished);
+  // A copy whose files a script fetches works when served, as it is meant to be opened; when no
+  // port can be had on 127.0.0.1, the check from disk still shows what is missing.
+  if (mode == RenderMode::Record && check->StartServed(pageFile)) return;
   check->Start(pageFile);
 }
 

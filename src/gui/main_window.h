@@ -1,7 +1,8 @@
 // The program's main window: the settings of a grab, the start of a run on the runner's thread, the
 // run-status box, the browser panel (help, then each saved copy as checked), the login window and
-// the update check at start-up. The layout, the last page save path and the window's place are
-// remembered between starts (QSettings, organisation "Zandrel", application "zandrel").
+// the update check at start-up. The layout, the last page save path, the render mode and the
+// window's place are remembered between starts (QSettings, organisation "Zandrel", application
+// "zandrel").
 #pragma once
 
 #include <QString>
@@ -29,7 +30,8 @@ class QWebEngineView;
 
 namespace zandrel::browser {
 class CopyCheck;
-}
+class InProcessRenderer;
+}  // namespace zandrel::browser
 
 namespace zandrel::gui {
 
@@ -82,6 +84,9 @@ class MainWindow : public QWidget {
   void OnBrowse();
   void ShowLayoutNote(const QString& note);
   void ChooseLayout(SaveLayout layout);
+  // The render mode the two check boxes choose.
+  RenderMode ChosenRenderMode() const;
+  void OnRenderToggled(bool checked);
   void OnByPagePath();
   void OnByFileType();
   void RestoreSettings();
@@ -89,7 +94,9 @@ class MainWindow : public QWidget {
   void StopRunInProgress();
   void OnLogin();
   void OnRunEnded(bool pageSaved);
-  void StartCopyCheck(const QString& pageFile);
+  // The copy of a run in render mode is checked as served from its folder (its scripts fetch
+  // files), every other copy from disk.
+  void StartCopyCheck(const QString& pageFile, RenderMode mode);
   void OnCopyCheckFinished();
   void ShowStatus(std::string_view piece);
   void ShowNotice(const QString& caption, const QString& text);
@@ -102,6 +109,10 @@ class MainWindow : public QWidget {
   LoginCookies cookies_;
   // The window's runs, one at a time; the interface thread prepares and starts them.
   GrabRunner runner_;
+  // The render step of the window's runs, in the window's own browser (on the interface thread).
+  std::unique_ptr<browser::InProcessRenderer> renderer_;
+  // The render mode of the run in progress or the last one: it decides how its copy is checked.
+  RenderMode runRenderMode_ = RenderMode::Off;
 
   QWebEngineProfile* loginProfile_ = nullptr;
   UpdateCheck* updateCheck_ = nullptr;
@@ -121,6 +132,8 @@ class MainWindow : public QWidget {
   QCheckBox* mappingLogCheck_ = nullptr;
   QPushButton* loginButton_ = nullptr;
   QPushButton* startButton_ = nullptr;
+  QCheckBox* renderCheck_ = nullptr;
+  QCheckBox* snapshotCheck_ = nullptr;
   QGroupBox* statusGroup_ = nullptr;
   QPlainTextEdit* statusBox_ = nullptr;
   QWebEngineView* helpPanel_ = nullptr;

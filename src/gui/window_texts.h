@@ -19,6 +19,10 @@ inline constexpr const char* kMappingLogCheck = "写出文件下载地址与保�
 inline constexpr const char* kLoginButton = "网站登录";
 inline constexpr const char* kStartButton = "Oo-----------> 开始下载 <-----------oO";
 inline constexpr const char* kStatusGroup = " 运行状态 ";
+// Render mode: the page is loaded in the program's own browser before the run, and (with the
+// snapshot) the page file is the document that browser built.
+inline constexpr const char* kRenderCheck = "用浏览器加载网页（取得脚本生成的内容）";
+inline constexpr const char* kSnapshotCheck = "保存为快照（浏览器显示的网页）";
 
 // The layout notes; the by-type note ends with one space.
 inline constexpr const char* kByPagePathNote =

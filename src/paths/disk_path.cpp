@@ -30,10 +30,16 @@ std::string DiskPath(const GrabJob& job, const RunState& state, std::string_view
 }
 
 void MakeHoldingFolder(const GrabJob& job, const RunState& state, std::string_view localPath) {
-  const size_t slash = localPath.rfind('/');
-  if (slash == std::string_view::npos || slash == 0) return;
-  std::error_code ignored;
-  std::filesystem::create_directory(DiskPath(job, state, localPath.substr(0, slash)), ignored);
+  // Folder by folder from SaveFolder down, never through a symbolic link planted in the copy.
+  long slash = FindText(localPath, "/", CaseSensitivity::Match, Stepping::Byte);
+  while (slash > 1) {
+    const std::filesystem::path folder = DiskPath(job, state, TextLeft(localPath, slash - 1));
+    std::error_code ignored;
+    if (std::filesystem::is_symlink(folder, ignored)) return;
+    std::filesystem::create_directory(folder, ignored);
+    if (!std::filesystem::is_directory(folder, ignored)) return;
+    slash = FindText(localPath, "/", slash + 1, CaseSensitivity::Match, Stepping::Byte);
+  }
 }
 
 std::string ForDisplay(const RunState& state, std::string_view address) {

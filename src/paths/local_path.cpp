@@ -1,12 +1,15 @@
 // Local paths of downloaded files in the by-file-type and by-page-path layouts.
 //
-// Every path is built from at most two names, a folder and a file name, each passed through
-// SafePathComponent and FitNameToDisk, so the saved file and the reference rewritten for it are the
-// same text, no address leads outside SaveFolder, and every name fits the disk. Where the file name
+// Every path is built from at most two names, a folder and a file name (a file the browser loaded:
+// its folders from the page's folder and its name), each passed through SafePathComponent and
+// FitNameToDisk, so the saved file and the reference rewritten for it are the same text, no
+// address leads outside SaveFolder, and every name fits the disk. Where the file name
 // has no "." its extension is taken from the last "." elsewhere in the address and may hold "/"
 // (".com/about" for http://x.com/about); those "/" become "_", so such a file lands in its layout
 // folder as ".com_about".
 #include "paths/local_path.h"
+
+#include <vector>
 
 #include "paths/address.h"
 #include "paths/address_parts.h"
@@ -88,6 +91,26 @@ std::string NameFromAddress(std::string_view address, SaveLayout layout, Steppin
   return DiskName(folder, mode) + "/" + file;
 }
 
+// The folders and the file name of an address's path, in order ("/a/b/c.js": "a", "b", "c.js";
+// "/a/b/": "a", "b", "").
+std::vector<std::string> PathNames(std::string_view path, Stepping mode) {
+  std::vector<std::string> names;
+  long from = 2;  // after the path's leading "/"
+  const long length = static_cast<long>(path.size());
+  while (true) {
+    const long slash = FindText(path, "/", from, CaseSensitivity::Match, mode);
+    if (slash == -1) {
+      names.push_back(TextMid(path, from, length - from + 1));
+      return names;
+    }
+    names.push_back(TextMid(path, from, slash - from));
+    from = slash + 1;
+  }
+}
+
+// Longer paths from the page are not made: the file takes its by-page-path name instead.
+constexpr size_t kMaxPathFromPageBytes = 3000;
+
 }  // namespace
 
 std::string ClassifyResource(std::string_view extension) {
@@ -121,6 +144,43 @@ std::string LocalPathIn(std::string_view address, SaveLayout layout, const RunSt
   const std::string proposed =
       NameFromAddress(WithoutQueryAndFragment(address), layout, state.stepping);
   return state.ledger.NameFor(RequestAddressOf(address), proposed);
+}
+
+std::string LocalPathFromPage(std::string_view address, std::string_view pageDirectoryAddress,
+                              const RunState& state) {
+  return state.ledger.NameFor(RequestAddressOf(address),
+                              PathFromPage(address, pageDirectoryAddress, state.stepping));
+}
+
+std::string PathFromPage(std::string_view address, std::string_view pageDirectoryAddress,
+                         Stepping mode) {
+  const RequestAddress file = RequestAddressOf(WithoutQueryAndFragment(address));
+  const RequestAddress folder = RequestAddressOf(pageDirectoryAddress);
+  const AddressParts fileParts = SplitAddress(file.Text());
+  const AddressParts folderParts = SplitAddress(folder.Text());
+  std::string proposed;
+  if (HasWebScheme(file.Text()) && fileParts.scheme == folderParts.scheme &&
+      fileParts.host == folderParts.host) {
+    const std::vector<std::string> names = PathNames(fileParts.path, mode);
+    std::vector<std::string> pageFolders = PathNames(folderParts.path, mode);
+    pageFolders.pop_back();  // the page's own name
+    size_t common = 0;
+    while (common + 1 < names.size() && common < pageFolders.size() &&
+           names[common] == pageFolders[common]) {
+      ++common;
+    }
+    if (!names.back().empty()) {
+      for (size_t k = common; k < names.size(); ++k) {
+        if (!proposed.empty()) proposed += "/";
+        proposed += DiskName(names[k], mode);
+      }
+    }
+    if (proposed.size() > kMaxPathFromPageBytes) proposed.clear();
+  }
+  if (proposed.empty()) {
+    proposed = NameFromAddress(WithoutQueryAndFragment(address), SaveLayout::ByPagePath, mode);
+  }
+  return proposed;
 }
 
 std::string ToForwardSlashes(std::string_view path, Stepping mode) {

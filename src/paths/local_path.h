@@ -25,8 +25,24 @@ std::string LocalPath(std::string_view address, const GrabJob& job, const RunSta
 // As LocalPath, in the given layout whatever the job's.
 std::string LocalPathIn(std::string_view address, SaveLayout layout, const RunState& state);
 
-// Creates the folder a local path lies in under SaveFolder, when it has one and it is missing.
-// Quiet when it cannot: the write that follows reports the failure.
+// Where a file the browser loaded is saved: at its path from the page's folder, every folder kept
+// ("http://h/doc/data/views/a.json" from the page folder "http://h/doc/" is "data/views/a.json"),
+// so that a reference a script builds from the page's address finds the file when the copy is
+// served from its folder. A path that climbs above the page's folder stops at the copy's root, as
+// a web server serving the copy reads it: "http://h/img/a.png" from "http://h/doc/" is
+// "img/a.png". A file on another host, or a path that would not fit the disk, takes the name the
+// by-page-path layout gives it. As LocalPath, the name given earlier in the run wins, and a name
+// another address has is numbered.
+std::string LocalPathFromPage(std::string_view address, std::string_view pageDirectoryAddress,
+                              const RunState& state);
+
+// The name LocalPathFromPage proposes, before the run's names are asked: the path from the page's
+// folder, or the by-page-path name.
+std::string PathFromPage(std::string_view address, std::string_view pageDirectoryAddress,
+                         Stepping mode);
+
+// Creates the folders a local path lies in under SaveFolder, each that is missing, and none
+// beyond a symbolic link. Quiet when it cannot: the write that follows reports the failure.
 void MakeHoldingFolder(const GrabJob& job, const RunState& state, std::string_view localPath);
 
 // The path with every "\" turned into "/".

@@ -65,13 +65,13 @@ std::optional<FetchError> FetchAndSave(RunContext& run, const std::string& addre
 
 }  // namespace
 
-Downloaded Downloader::DownloadByPagePath(const std::string& address, std::string_view prefix,
-                                          std::string_view separator) {
-  byPagePath_ = true;
+Downloaded Downloader::DownloadFromPage(const std::string& address, std::string_view prefix,
+                                        std::string_view separator) {
+  fromPage_ = true;
   struct Restore {
     bool& flag;
     ~Restore() { flag = false; }
-  } restore{byPagePath_};
+  } restore{fromPage_};
   return Download(address, DownloadForm::Plain, prefix, separator);
 }
 
@@ -91,8 +91,8 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   std::optional<FetchError> failure;
   std::string local;
   try {
-    local = byPagePath_ ? LocalPathIn(address, SaveLayout::ByPagePath, run_.state)
-                        : LocalPath(address, run_.job, run_.state);
+    local = fromPage_ ? LocalPathFromPage(address, run_.job.pageDirectoryAddress, run_.state)
+                      : LocalPath(address, run_.job, run_.state);
     result.diskPath = DiskPath(run_.job, run_.state, local);
     if (Reuse(key, body, failure)) {
       // The address's file is already saved: it is written only where it is not (the page
@@ -138,6 +138,29 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   if (form == DownloadForm::Script) result.bytes = std::move(body);
   if (form == DownloadForm::Stylesheet) result.text = std::string(AsText(body));
   return result;
+}
+
+bool Downloader::CopyFromPage(const std::string& address) {
+  const RequestAddress key = RequestAddressOf(address);
+  const DownloadLedger::Entry* entry = run_.state.ledger.Find(key);
+  if (!entry || entry->state != DownloadLedger::State::Saved || entry->name.empty()) return false;
+  const std::string local =
+      PathFromPage(address, run_.job.pageDirectoryAddress, run_.state.stepping);
+  if (local == entry->name) return true;
+  if (run_.job.stop.Requested() || run_.state.filesWritten >= run_.job.maxFiles) return false;
+  std::string body;
+  std::optional<FetchError> failure;
+  if (!Reuse(key, body, failure) || failure) return false;
+  if (body.size() > run_.job.maxBytes - std::min(run_.state.bytesWritten, run_.job.maxBytes))
+    return false;
+  if (!run_.state.ledger.AddSecondName(key, local)) return false;
+  const std::string diskPath = DiskPath(run_.job, run_.state, local);
+  MakeHoldingFolder(run_.job, run_.state, local);
+  if (!WriteWholeFile(diskPath, body, run_.job.saveFolder).empty()) return false;
+  ++run_.state.filesWritten;
+  run_.state.bytesWritten += body.size();
+  run_.mapping.AddMapping(ForDisplay(run_.state, address), diskPath);
+  return true;
 }
 
 void Downloader::Prefetch(const std::vector<std::string>& addresses) {

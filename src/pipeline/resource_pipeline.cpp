@@ -174,23 +174,28 @@ void DownloadAll(Downloader& downloader, const PackedReferences& references, Ref
     downloader.Download(std::string(references.Address(k)), DownloadForm::Plain, "", " ");
 }
 
-// The files the browser loaded that no scan asked for: saved where the by-page-path layout puts
-// them, and rewritten wherever their address is written out in the page or a script.
+// The files the browser loaded that no scan asked for: saved at their paths from the page's
+// folder, and rewritten wherever their address is written out in the page or a script.
 void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
                           PackedReferences& pageReferences) {
   ResourceList wanted;
+  ResourceList saved;  // by an earlier step, under its layout's name
   for (const std::string& address : run.state.browserAddresses) {
-    if (!HasWebScheme(address) || run.state.ledger.Find(RequestAddressOf(address))) continue;
+    if (!HasWebScheme(address)) continue;
     if (RequestAddressOf(address) == RequestAddressOf(run.job.pageAddress)) continue;
-    wanted.push_back(address);
+    (run.state.ledger.Find(RequestAddressOf(address)) ? saved : wanted).push_back(address);
   }
-  if (wanted.empty()) return;
-  run.status.AppendLine("开始下载浏览器加载的文件...");
-  downloader.Prefetch(wanted);
-  for (const std::string& address : wanted) {
-    // The page's references are rewritten in the page and in its scripts.
-    if (downloader.DownloadByPagePath(address, "", " ").ok) pageReferences.Add(address, address);
+  if (!wanted.empty()) {
+    run.status.AppendLine("开始下载浏览器加载的文件...");
+    downloader.Prefetch(wanted);
+    for (const std::string& address : wanted) {
+      // The page's references are rewritten in the page and in its scripts.
+      if (downloader.DownloadFromPage(address, "", " ").ok) pageReferences.Add(address, address);
+    }
   }
+  // A loader that builds a file's address (a module name without its extension) finds the file
+  // only where the page's address leads.
+  for (const std::string& address : saved) downloader.CopyFromPage(address);
 }
 
 }  // namespace

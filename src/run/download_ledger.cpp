@@ -69,6 +69,13 @@ void DownloadLedger::MarkSaved(const RequestAddress& address, const std::string&
   Count(entry, +1);
 }
 
+bool DownloadLedger::AddSecondName(const RequestAddress& address, const std::string& name) {
+  const Entry* entry = Find(address);
+  if (!entry || entry->state != State::Saved || entry->name.empty()) return false;
+  const auto [owner, added] = owners_.emplace(name, address);
+  return added || owner->second == address;
+}
+
 void DownloadLedger::MarkPageSaved(const RequestAddress& address, std::string diskPath,
                                    const FileFingerprint& fingerprint) {
   Entry& entry = Uncounted(address);

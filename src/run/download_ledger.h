@@ -58,6 +58,12 @@ class DownloadLedger {
   // has a name keeps it; where and what its file is are updated.
   void MarkSaved(const RequestAddress& address, const std::string& name, std::string diskPath,
                  const FileFingerprint& fingerprint);
+  // A saved address's file is also at `name` (a copy where a script of the page looks for it):
+  // the name is the address's from now on, so no other address is given it; the entry keeps the
+  // name it has, the one its references are rewritten to. False, and nothing recorded, when the
+  // address is not saved under a name or another address has `name`.
+  bool AddSecondName(const RequestAddress& address, const std::string& name);
+
   // The page itself is saved at `diskPath`: its bytes can be reused, but it is no named file of
   // the run and is not counted here.
   void MarkPageSaved(const RequestAddress& address, std::string diskPath,

@@ -312,9 +312,36 @@ class CopyCheckTest : public QObject {
     QCOMPARE(server.Requests().size(), std::size_t{0});
   }
 
+  // A site whose page names files of the folders above it is checked with the site's folder
+  // served.
+  void programServesTheRootItIsGiven() {
+    TestServer server;
+    TempDir root;
+    Files files = kScriptedCopy;
+    files.insert("sub/page.html", files.take("index.html")
+                                      .replace("'data/", "'../data/")
+                                      .replace("['images'", "['../images'"));
+    WriteCopy(root, files, server.port());
+    const QString site = RootOf(root) + "/copy";
+    const QString page = site + "/sub/page.html";
+
+    const ProgramResult pageFolder = RunProgram({"--json", "--served", page});
+    QCOMPARE(pageFolder.exitCode, 1);
+    QCOMPARE(pageFolder.out, QStringLiteral("{\"missing\":[\"data/content.json\"],\"web\":[]}\n"));
+    const ProgramResult siteFolder = RunProgram({"--json", "--served", "--root", site, page});
+    QCOMPARE(siteFolder.exitCode, 0);
+    QCOMPARE(siteFolder.out, QStringLiteral("{\"missing\":[],\"web\":[]}\n"));
+    QCOMPARE(RunProgram({"--served", "--root=" + site + "/", page}).exitCode, 0);
+    QCOMPARE(server.Requests().size(), std::size_t{0});
+  }
+
   void programRefusesWhatItCannotCheck_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no page") << QStringList();
+    QTest::newRow("root without served") << QStringList{"--root", "ROOT", "ROOT/index.html"};
+    QTest::newRow("root without folder") << QStringList{"--served", "ROOT/index.html", "--root"};
+    QTest::newRow("root not holding the page")
+        << QStringList{"--served", "--root", "ROOT/other", "ROOT/index.html"};
     QTest::newRow("unknown option") << QStringList{"--fast", "index.html"};
     QTest::newRow("two pages") << QStringList{"a.html", "b.html"};
     QTest::newRow("page file missing") << QStringList{"ROOT/none/index.html"};
@@ -323,6 +350,8 @@ class CopyCheckTest : public QObject {
   void programRefusesWhatItCannotCheck() {
     QFETCH(QStringList, arguments);
     TempDir root;
+    WriteFileBytes(root.path() / "index.html", "<p>page</p>");
+    std::filesystem::create_directories(root.path() / "other");
     const ProgramResult result = RunProgram(Filled(arguments, 0, RootOf(root)));
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QString());

@@ -125,6 +125,38 @@ class PageRenderTest : public QObject {
     QCOMPARE(canvas.pixelColor(20, 15), QColor(0xcc, 0, 0));
   }
 
+  // Open shadow trees are written as templates that build them again when the snapshot is
+  // opened, with their adopted rules; the document's adopted rules end its head.
+  void snapshotHoldsShadowTreesAndAdoptedRules() {
+    TestServer server;
+    ServeScriptedSite(server);
+    const RenderResult result = Render(RequestFor(server, "/shadow.html", RenderMode::Snapshot));
+    QVERIFY2(result.ok, result.reason.c_str());
+    const QString document = QString::fromStdString(result.document);
+    for (const char* part : {
+             "<div id=\"host\"><template shadowroot=\"open\" shadowrootmode=\"open\">"
+             "<style>.inside { color: rgb(1, 2, 3); }</style>"
+             "<p class=\"inside\">shadow text</p><img src=\"img/built-2.png\">",
+             "<span id=\"inner\"><template shadowroot=\"open\" shadowrootmode=\"open\">"
+             "<b>nested</b></template></span>",
+             "<input id=\"field\" value=\"typed inside\">",
+             "<style>body { margin: 3px; }</style></head>",
+             "<script type=\"text/x-inert\">",
+         }) {
+      QVERIFY2(document.contains(QString::fromUtf8(part)), part);
+    }
+    // Opened in the browser, the snapshot has its shadow trees again.
+    std::string reopened = result.document;
+    reopened.insert(reopened.rfind("</body>"),
+                    "<script>var t = document.getElementById('host').shadowRoot;"
+                    "fetch('/report?' + (t && t.querySelector('.inside') ? 'built' : 'flat') + "
+                    "(t && t.getElementById('inner').shadowRoot ? '-nested' : ''));</script>");
+    server.Serve("/reopened.html", reopened, "text/html");
+    const RenderResult again = Render(RequestFor(server, "/reopened.html"));
+    QVERIFY2(again.ok, again.reason.c_str());
+    QVERIFY(Has(again.addresses, server.Url("/report?built-nested")));
+  }
+
   void sendsTheRunsCookies() {
     TestServer server;
     ServeScriptedSite(server);

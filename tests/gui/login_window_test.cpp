@@ -62,6 +62,18 @@ void ServeMembersSite(TestServer& server) {
     if (!SignedIn(request)) return Response{403, {}, "forbidden"};
     return Response{200, {{"Content-Type", "image/png"}}, kPicture};
   });
+  // A members' page whose list a script fetches: only a signed-in browser gets it.
+  server.Serve("/members/list.html",
+               "<html><body><ul id=\"list\"></ul><script>"
+               "fetch('data/' + 'list.json').then(function (r) { return r.json(); })"
+               ".then(function (items) { document.getElementById('list').innerHTML ="
+               " items.map(function (i) { return '<li>' + i + '</li>'; }).join(''); });"
+               "</script></body></html>",
+               "text/html");
+  server.Handle("/members/data/list.json", [](const RecordedRequest& request) {
+    if (!SignedIn(request)) return Response{403, {}, "forbidden"};
+    return Response{200, {{"Content-Type", "application/json"}}, "[\"alpha\", \"beta\"]"};
+  });
 }
 
 struct Fixture {
@@ -245,6 +257,29 @@ class LoginWindowTest : public QObject {
     QVERIFY(WaitForRunEnd(*f.window));
     QCOMPARE(server.CountOf("/members/page.html"), pageRequests + 1);
     QVERIFY(ReadFileBytes(f.SaveFolder() + "index.html").find("欢迎回来") != std::string::npos);
+  }
+
+  // In render mode the browser that loads the page first carries the login window's cookies, so
+  // what a signed-in page's scripts fetch is in the copy too.
+  void renderModeCarriesTheSignInCookie() {
+    TestServer server;
+    ServeMembersSite(server);
+    Fixture f;
+    QPointer<LoginWindow> login = f.window->OpenLoginWindow();
+    QVERIFY(Visit(*login, QString::fromStdString(server.Url("/signin"))));
+    QTRY_VERIFY(f.window->Cookies().Count() >= 1);
+    login->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!login, 30000);
+
+    QTest::mouseClick(Control<QCheckBox>(*f.window, "选择框_浏览器加载"), Qt::LeftButton);
+    QTest::mouseClick(Control<QCheckBox>(*f.window, "选择框_快照"), Qt::LeftButton);
+    f.MainAddressBox()->setText(QString::fromStdString(server.Url("/members/list.html")));
+    f.StartRun();
+    QVERIFY(WaitForRunEnd(*f.window));
+    QCOMPARE(ReadFileBytes(f.SaveFolder() + "data/list.json"),
+             std::string("[\"alpha\", \"beta\"]"));
+    const std::string page = ReadFileBytes(f.SaveFolder() + "index.html");
+    QVERIFY2(page.find("<li>alpha</li><li>beta</li>") != std::string::npos, page.c_str());
   }
 
   // Opening the window again gives up a capture that no run has used.

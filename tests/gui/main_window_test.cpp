@@ -32,6 +32,7 @@
 #include "net/make_fetcher.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
+#include "support/scripted_site.h"
 #include "support/temp_dir.h"
 
 using namespace zandrel::gui;
@@ -132,8 +133,11 @@ class MainWindowTest : public QObject {
     row("按钮1", "QPushButton", "网站登录", "", {243, 136, 72, 32});
     row("按钮_开始下载", "QPushButton", "Oo-----------> 开始下载 <-----------oO", "",
         {320, 136, 257, 32});
-    row("分组框2", "QGroupBox", " 运行状态 ", "", {6, 176, 570, 297});
-    row("编辑框_运行状态", "QPlainTextEdit", "", "分组框2", {2, 15, 566, 281});
+    row("选择框_浏览器加载", "QCheckBox", "用浏览器加载网页（取得脚本生成的内容）", "",
+        {6, 172, 300, 22});
+    row("选择框_快照", "QCheckBox", "保存为快照（浏览器显示的网页）", "", {320, 172, 257, 22});
+    row("分组框2", "QGroupBox", " 运行状态 ", "", {6, 196, 570, 277});
+    row("编辑框_运行状态", "QPlainTextEdit", "", "分组框2", {2, 15, 566, 261});
     row("互联网浏览器1", "QWebEngineView", "", "", {581, -1, 217, 474});
   }
   void controlsHaveTheirKindTextAndPlace() {
@@ -167,6 +171,9 @@ class MainWindowTest : public QObject {
     QVERIFY(Control<QRadioButton>(*f.window, "单选框_文件类型")->isChecked());
     QVERIFY(!Control<QRadioButton>(*f.window, "单选框_网页路径")->isChecked());
     QVERIFY(!Control<QCheckBox>(*f.window, "选择框_对应日志")->isChecked());
+    QVERIFY(!Control<QCheckBox>(*f.window, "选择框_浏览器加载")->isChecked());
+    QVERIFY(!Control<QCheckBox>(*f.window, "选择框_快照")->isChecked());
+    QVERIFY(!Control<QCheckBox>(*f.window, "选择框_快照")->isEnabled());
     QCOMPARE(StatusText(*f.window), QString());
     QVERIFY(Control<QPlainTextEdit>(*f.window, "编辑框_运行状态")->isReadOnly());
   }
@@ -240,6 +247,37 @@ class MainWindowTest : public QObject {
     Fixture fresh;
     QVERIFY(Control<QRadioButton>(*fresh.window, "单选框_文件类型")->isChecked());
     QCOMPARE(fresh.SavePathBox()->text(), fresh.ProgramFolder() + "index.html");
+  }
+
+  // Render mode and the snapshot come back with the next window. The snapshot is a form of render
+  // mode: it can be chosen only while render mode is, and keeps its choice while it cannot.
+  void theWindowRemembersTheRenderMode() {
+    {
+      Fixture f;
+      auto* snapshot = Control<QCheckBox>(*f.window, "选择框_快照");
+      f.Click("选择框_快照");
+      QVERIFY(!snapshot->isChecked());
+      f.Click("选择框_浏览器加载");
+      QVERIFY(snapshot->isEnabled());
+      f.Click("选择框_快照");
+      QVERIFY(snapshot->isChecked());
+      f.window->close();
+    }
+    {
+      Fixture again(true);
+      QVERIFY(Control<QCheckBox>(*again.window, "选择框_浏览器加载")->isChecked());
+      auto* snapshot = Control<QCheckBox>(*again.window, "选择框_快照");
+      QVERIFY(snapshot->isChecked() && snapshot->isEnabled());
+      again.Click("选择框_浏览器加载");
+      QVERIFY(!snapshot->isEnabled());
+      QVERIFY(snapshot->isChecked());
+      again.window->close();
+    }
+    Fixture third(true);
+    QVERIFY(!Control<QCheckBox>(*third.window, "选择框_浏览器加载")->isChecked());
+    QVERIFY(!Control<QCheckBox>(*third.window, "选择框_快照")->isEnabled());
+    Fixture fresh;
+    QVERIFY(!Control<QCheckBox>(*fresh.window, "选择框_快照")->isChecked());
   }
 
   void layoutRadiosShowTheirNotes() {
@@ -447,6 +485,58 @@ class MainWindowTest : public QObject {
     QCOMPARE(server.CountOf("/site/img/pic.png"), std::size_t{1});  // by the run only
   }
 
+  // In render mode the window's own browser loads the page before the run, what the page's
+  // scripts fetched is saved as well, and the copy is checked in the form that fits the mode:
+  // served from its folder (its scripts fetch files), or from disk for a snapshot. Both are
+  // complete.
+  void renderModeCopiesWhatScriptsBuild_data() {
+    QTest::addColumn<bool>("snapshot");
+    QTest::addColumn<bool>("byPagePath");
+    QTest::newRow("render, by file type") << false << false;
+    QTest::newRow("render, by page path") << false << true;
+    QTest::newRow("snapshot, by file type") << true << false;
+  }
+  void renderModeCopiesWhatScriptsBuild() {
+    QFETCH(bool, snapshot);
+    QFETCH(bool, byPagePath);
+    TestServer server;
+    zandrel::testing::ServeScriptedSite(server);
+    Fixture f;
+    const QString pageFile = f.ProgramFolder() + "save/index.html";
+    if (byPagePath) f.Click("单选框_网页路径");
+    f.Click("选择框_浏览器加载");
+    if (snapshot) f.Click("选择框_快照");
+    f.AddressBox()->setText(Q(server.Url("/index.html")));
+    f.SavePathBox()->setText(pageFile);
+    QSignalSpy checked(f.window.get(), &MainWindow::CopyCheckFinished);
+    f.Click("按钮_开始下载");
+    QVERIFY(WaitForRunEnd(*f.window));
+    const QString transcript = StatusText(*f.window);
+    QVERIFY2(transcript.contains("\n#开始用浏览器加载网页...\n#浏览器加载完成：请求 "),
+             qPrintable(transcript));
+    QVERIFY2(transcript.contains("#开始下载浏览器加载的文件...\n"), qPrintable(transcript));
+    QVERIFY(transcript.endsWith("#运行完成！\n\n\n"));
+    const std::string saveFolder = f.ProgramFolder().toStdString() + "save/";
+    for (const char* file : {"data/intro.md", "mods/chart.js"})
+      QVERIFY2(std::filesystem::exists(saveFolder + file), file);
+    const std::string page = ReadFileBytes(saveFolder + "index.html");
+    QVERIFY2(page.find(snapshot ? "Fetched intro text" : "<div id=\"content\">loading</div>") !=
+                 std::string::npos,
+             page.c_str());
+
+    QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 60000);
+    QCOMPARE(StatusText(*f.window), transcript + "副本检查：缺少本地文件 0 个，仍访问网络 0 个\n");
+    const QUrl shown = Control<QWebEngineView>(*f.window, "互联网浏览器1")->url();
+    if (snapshot) {
+      QCOMPARE(shown, QUrl::fromLocalFile(pageFile));
+    } else {
+      QCOMPARE(shown.scheme(), QStringLiteral("http"));
+      QCOMPARE(shown.host(), QStringLiteral("127.0.0.1"));
+      QVERIFY(shown.port() != server.port());
+      QVERIFY(shown.path().endsWith("/index.html"));
+    }
+  }
+
   // A run whose page could not be fetched leaves no copy to check; the panel keeps its page.
   void failedPageIsNotChecked() {
     TestServer server;
@@ -614,6 +704,40 @@ class MainWindowTest : public QObject {
     f.reset();  // returns once the worker has ended; the images are not fetched any more
     releaser.join();
     QCOMPARE(server.CountOf("/slow/a.png") + server.CountOf("/slow/b.png"), std::size_t{0});
+  }
+
+  // A page that never goes quiet keeps the browser busy up to its time limit; the notice's stop
+  // ends the render and the run at once, and closing the window during a render neither hangs
+  // nor crashes.
+  void stoppingDuringTheRenderEndsTheRun() {
+    TestServer server;
+    zandrel::testing::ServeScriptedSite(server);
+    Fixture f;
+    f.Click("选择框_浏览器加载");
+    f.AddressBox()->setText(Q(server.Url("/poll.html")));
+    f.SavePathBox()->setText(f.ProgramFolder() + "save/index.html");
+    f.Click("按钮_开始下载");
+    QTRY_VERIFY_WITH_TIMEOUT(server.CountOf("/poll.html") >= 1, 30000);
+    QSignalSpy ended(f.window.get(), &MainWindow::RunFinished);
+    f.desktop.chooseStop = true;
+    const auto start = std::chrono::steady_clock::now();
+    f.Click("按钮_开始下载");
+    QVERIFY(ended.wait(10000));
+    const auto took = std::chrono::steady_clock::now() - start;
+    QVERIFY2(took < std::chrono::seconds(3),
+             qPrintable(QString::number(std::chrono::duration<double>(took).count())));
+    const QString status = StatusText(*f.window);
+    QVERIFY2(status.contains("#开始用浏览器加载网页...\n"), qPrintable(status));
+    QVERIFY2(!status.contains("浏览器加载完成"), qPrintable(status));
+    QVERIFY2(status.endsWith("#运行已停止！\n#运行完成！\n\n\n"), qPrintable(status));
+
+    f.desktop.chooseStop = false;
+    f.Click("按钮_开始下载");
+    const std::size_t polls = server.CountOf("/poll.html");
+    QTRY_VERIFY_WITH_TIMEOUT(server.CountOf("/poll.html") > polls, 30000);
+    const auto closing = std::chrono::steady_clock::now();
+    f.window.reset();
+    QVERIFY(std::chrono::steady_clock::now() - closing < std::chrono::seconds(5));
   }
 };
 

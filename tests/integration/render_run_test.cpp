@@ -68,6 +68,24 @@ TEST_P(RenderRunTest, RenderedCopyWorksWhenServed) {
   EXPECT_EQ(CopyCheckExit(PagePath(), true, out), 0) << out;
 }
 
+// The page is not at the root of its site: what its scripts build from its address is found in
+// the copy served from its folder, also a script the static run saved under its layout's name.
+TEST_P(RenderRunTest, PageInAFolderFindsWhatItsScriptsBuildWhenServed) {
+  ServeFolderScriptedSite(server);
+  RenderPlan plan;
+  plan.renderer = &renderer;
+  plan.request.mode = RenderMode::Record;
+  const GrabOutcome outcome = Grab(server.Url("/site/docs/index.html"), GetParam(), 1, false, plan);
+  ASSERT_TRUE(outcome.saved) << outcome.status;
+  for (const char* file :
+       {"README.md", "data/views/main.json", "shared/logo.png", "js/lib/dep.js"}) {
+    EXPECT_TRUE(Exists(file)) << file << "\n" << outcome.status;
+  }
+  EXPECT_EQ(Saved("js/lib/dep.js"), "window.depRuns = (window.depRuns || 0) + 1;\n");
+  std::string out;
+  EXPECT_EQ(CopyCheckExit(PagePath(), true, out), 0) << out << "\n" << outcome.status;
+}
+
 TEST_P(RenderRunTest, SnapshotWorksFromDisk) {
   const GrabOutcome outcome = GrabRendered(RenderMode::Snapshot);
   ASSERT_TRUE(outcome.saved) << outcome.status;

@@ -127,6 +127,68 @@ TEST_F(LocalPathFixture, DistinctAddressesGetDistinctNames) {
   EXPECT_EQ(PathOf("http://h/b/style.css", SaveLayout::ByFileType), "css/style.css");
 }
 
+struct FromPageCase {
+  std::string address;
+  std::string expected;
+};
+
+void PrintTo(const FromPageCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.address);
+}
+
+class PathFromPageTest : public ::testing::TestWithParam<FromPageCase> {};
+
+// The page is http://h/site/docs/index.html: a served copy has it at its root.
+TEST_P(PathFromPageTest, WhereTheScriptsOfThePageLook) {
+  const FromPageCase& c = GetParam();
+  EXPECT_EQ(PathFromPage(c.address, "http://h/site/docs/", Stepping::Byte), c.expected)
+      << c.address;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathFromPageTest,
+    ::testing::Values(
+        // In the page's folder, and below it with every folder kept.
+        FromPageCase{"http://h/site/docs/README.md", "README.md"},
+        FromPageCase{"http://h/site/docs/data/views/main.json", "data/views/main.json"},
+        FromPageCase{"http://h/site/docs/js/lib/dep.js?v=2#x", "js/lib/dep.js"},
+        // Above the page's folder: a served copy has nothing above its root.
+        FromPageCase{"http://h/site/shared/logo.png", "shared/logo.png"},
+        FromPageCase{"http://h/img/a/b.png", "img/a/b.png"},
+        FromPageCase{"http://h/site/docs.png", "docs.png"},
+        // Spelled another way, the same file.
+        FromPageCase{"HTTP://H:80/site/docs/./x/../README.md", "README.md"},
+        // A name with no extension keeps its name: a server serves it as it is asked for.
+        FromPageCase{"http://h/site/docs/api/items", "api/items"},
+        // Names that could leave the copy are made safe.
+        FromPageCase{"http://h/site/docs/a%2f..%2fb/c.js", "a%2f..%2fb/c.js"},
+        FromPageCase{"http://h/site/docs//c.js", "_/c.js"},
+        // Another host, or no file name: the by-page-path name.
+        FromPageCase{"http://cdn.example/lib/x/app.js", "x/app.js"},
+        FromPageCase{"https://h/site/docs/README.md", "docs/README.md"},
+        FromPageCase{"http://h:8080/site/docs/README.md", "docs/README.md"}));
+
+TEST_F(LocalPathFixture, PathFromPageOfAFolderAddressIsItsByPagePathName) {
+  EXPECT_EQ(PathFromPage("http://h/site/docs/data/", "http://h/site/docs/", Stepping::Byte),
+            LocalPathIn("http://h/site/docs/data/", SaveLayout::ByPagePath, state));
+}
+
+TEST_F(LocalPathFixture, PathFromPageTooLongTakesTheByPagePathName) {
+  std::string deep = "http://h/site/docs/";
+  for (int k = 0; k < 40; ++k) deep += std::string(100, 'a' + k % 26) + "/";
+  EXPECT_EQ(PathFromPage(deep + "x.js", "http://h/site/docs/", Stepping::Byte),
+            std::string(100, 'a' + 39 % 26) + "/x.js");
+}
+
+TEST_F(LocalPathFixture, LocalPathFromPageNumbersATakenName) {
+  Give("http://h/site/docs/README.md?v=1", "README.md");
+  EXPECT_EQ(LocalPathFromPage("http://h/site/docs/README.md?v=2", "http://h/site/docs/", state),
+            "README-2.md");
+  // An address that has a name keeps it.
+  EXPECT_EQ(LocalPathFromPage("http://h/site/docs/README.md?v=1", "http://h/site/docs/", state),
+            "README.md");
+}
+
 TEST_F(LocalPathFixture, NumberedNamesSkipNamesTakenByTheirOwnAddresses) {
   job.layout = SaveLayout::ByFileType;
   Give("http://h/a/s.css", "css/s.css");
@@ -188,6 +250,17 @@ TEST_F(LocalPathFixture, MakeHoldingFolderComparesWholeNamesAndRemakesAGoneFolde
   // A file at the root has no folder to make.
   MakeHoldingFolder(job, state, "top.gif");
   EXPECT_FALSE(fs::exists(temp.path() / "top.gif"));
+}
+
+TEST_F(LocalPathFixture, MakeHoldingFolderMakesEveryLevelButNoneThroughALink) {
+  MakeHoldingFolder(job, state, "assets/js/vendors/jquery.js");
+  EXPECT_TRUE(fs::is_directory(temp.path() / "assets/js/vendors"));
+  EXPECT_FALSE(fs::exists(temp.path() / "assets/js/vendors/jquery.js"));
+  // A link planted in the copy is not followed: nothing is made where it points.
+  TempDir elsewhere;
+  fs::create_directory_symlink(elsewhere.path(), temp.path() / "linked");
+  MakeHoldingFolder(job, state, "linked/deeper/x.js");
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "deeper"));
 }
 
 TEST_F(LocalPathFixture, FolderCreationFailureIsQuiet) {

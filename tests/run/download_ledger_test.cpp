@@ -104,6 +104,27 @@ TEST(DownloadLedgerTest, NameForRecordsNothing) {
   EXPECT_EQ(ledger.NameFor(b, "images/x.gif"), "images/x-2.gif");
 }
 
+// A second place of a saved file keeps its name from every other address; the file keeps the
+// name its references are rewritten to.
+TEST(DownloadLedgerTest, ASecondNameBelongsToItsAddress) {
+  DownloadLedger ledger;
+  const RequestAddress a = RequestAddressOf("http://h/js/lib/dep.js");
+  const RequestAddress b = RequestAddressOf("http://h/other/dep.js");
+  const RequestAddress failed = RequestAddressOf("http://h/gone.js");
+  EXPECT_FALSE(ledger.AddSecondName(a, "js/lib/dep.js"));  // not saved yet
+  ledger.MarkSaved(a, "lib/dep.js", "disk/lib/dep.js", {});
+  EXPECT_TRUE(ledger.AddSecondName(a, "js/lib/dep.js"));
+  EXPECT_TRUE(ledger.AddSecondName(a, "js/lib/dep.js"));  // its own already
+  EXPECT_EQ(ledger.Find(a)->name, "lib/dep.js");
+  EXPECT_EQ(ledger.NameFor(b, "js/lib/dep.js"), "js/lib/dep-2.js");
+  ledger.MarkSaved(b, "other/dep.js", "disk/other/dep.js", {});
+  EXPECT_FALSE(ledger.AddSecondName(b, "js/lib/dep.js"));
+  EXPECT_FALSE(ledger.AddSecondName(b, "lib/dep.js"));
+  ledger.MarkFailed(failed, FetchError{FetchError::Kind::HttpStatus, 404, ""});
+  EXPECT_FALSE(ledger.AddSecondName(failed, "gone.js"));
+  EXPECT_EQ(ledger.FilesSaved(), 2u);
+}
+
 TEST(DownloadLedgerTest, AFingerprintChangesWhenTheFileIsWrittenOver) {
   TempDir dir;
   const std::string path = dir.Folder() + "a.gif";

@@ -1,8 +1,8 @@
 // A small site whose page builds part of what it shows with scripts, the kinds a scan of the
 // markup cannot see: content fetched from a markdown file, an image inserted from a built path, a
 // module loaded by a small loader by a path without extension, a lazy image below the fold, a
-// font added through the font API, a canvas drawn by a script, and rules inserted into a style
-// element. Plus hostile pages for the browser's bounds.
+// font added through the font API, a canvas drawn by a script, rules inserted into a style
+// element, and a page of shadow trees. Plus hostile pages for the browser's bounds.
 #pragma once
 
 #include <string>
@@ -70,6 +70,21 @@ inline const std::vector<SiteFile>& ScriptedSite() {
       {"/img/lazy.png", "image/png", "lazy picture"},
       {"/fonts/shown.woff2", "font/woff2", "not really a font"},
       {kElsewherePath, "text/html", "<p>elsewhere</p>"},
+      // Parts the markup never holds: open shadow trees, one inside another, and stylesheets
+      // adopted by a shadow tree and by the document.
+      {"/shadow.html", "text/html",
+       "<!DOCTYPE html><html><head><title>shadow</title></head><body><div id=\"host\"></div>"
+       "<script>"
+       "var tree = document.getElementById('host').attachShadow({mode: 'open'});"
+       "tree.innerHTML = '<p class=\"inside\">shadow text</p><img src=\"img/built-2.png\">'"
+       "  + '<span id=\"inner\"></span><input id=\"field\">';"
+       "tree.getElementById('field').value = 'typed inside';"
+       "var sheet = new CSSStyleSheet(); sheet.replaceSync('.inside { color: rgb(1, 2, 3); }');"
+       "tree.adoptedStyleSheets = [sheet];"
+       "tree.getElementById('inner').attachShadow({mode: 'open'}).innerHTML = '<b>nested</b>';"
+       "var page = new CSSStyleSheet(); page.replaceSync('body { margin: 3px; }');"
+       "document.adoptedStyleSheets = [page];"
+       "</script></body></html>"},
       // Hostile pages.
       {"/poll.html", "text/html",
        "<html><body><script>var n = 0;"
@@ -106,8 +121,51 @@ inline const std::vector<SiteFile>& ScriptedSite() {
   return files;
 }
 
+// A page in a folder of its site, as documentation generators and dashboards are published: its
+// script fetches a file of the page's own folder and one deeper down, inserts an image from a
+// path above the page's folder that the fetched data names, and a small loader loads a script the
+// page also names, by its path without the extension.
+inline const std::vector<SiteFile>& FolderScriptedSite() {
+  static const std::vector<SiteFile> files = {
+      {"/site/docs/index.html", "text/html; charset=utf-8",
+       "<!DOCTYPE html>\n"
+       "<html><head><meta charset=\"utf-8\"><title>docs</title>"
+       "<script src=\"js/lib/dep.js\"></script></head>\n"
+       "<body><div id=\"content\">loading</div><div id=\"view\"></div>\n"
+       "<script src=\"js/boot.js\"></script></body></html>\n"},
+      {"/site/docs/js/lib/dep.js", "text/javascript",
+       "window.depRuns = (window.depRuns || 0) + 1;\n"},
+      {"/site/docs/js/boot.js", "text/javascript",
+       "fetch('README.md').then(function (r) { return r.text(); }).then(function (md) {\n"
+       "  document.getElementById('content').textContent = md;\n"
+       "});\n"
+       "fetch('data/views/main.json').then(function (r) { return r.json(); })\n"
+       "  .then(function (view) {\n"
+       "    document.getElementById('view').textContent = view.title;\n"
+       "    var img = document.createElement('img'); img.src = view.image;\n"
+       "    document.body.appendChild(img);\n"
+       "  });\n"
+       "function need(name) {\n"
+       "  var s = document.createElement('script'); s.src = name + '.js';\n"
+       "  document.head.appendChild(s);\n"
+       "}\n"
+       "need('js/lib/dep');\n"},
+      {"/site/docs/README.md", "text/markdown", "Read me first\n"},
+      {"/site/docs/data/views/main.json", "application/json",
+       "{\"title\": \"Main view\", \"image\": \"../shared/logo.png\"}\n"},
+      {"/site/shared/logo.png", "image/png", "logo picture"},
+  };
+  return files;
+}
+
 inline void ServeScriptedSite(TestServer& server) {
   for (const SiteFile& file : ScriptedSite()) server.Serve(file.path, file.body, file.contentType);
+}
+
+inline void ServeFolderScriptedSite(TestServer& server) {
+  for (const SiteFile& file : FolderScriptedSite()) {
+    server.Serve(file.path, file.body, file.contentType);
+  }
 }
 
 }  // namespace zandrel::testing
