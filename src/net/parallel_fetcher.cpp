@@ -149,6 +149,14 @@ ParallelFetcher::Entry& ParallelFetcher::EntryFor(const std::string& address) {
 
 // Queues the addresses never seen before, behind those queued already.
 void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) {
+  Queue(addresses, false);
+}
+
+void ParallelFetcher::PrefetchFirst(const std::vector<std::string>& addresses) {
+  Queue(addresses, true);
+}
+
+void ParallelFetcher::Queue(const std::vector<std::string>& addresses, bool first) {
   size_t queued = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -157,7 +165,10 @@ void ParallelFetcher::Prefetch(const std::vector<std::string>& addresses) {
       Entry& entry = EntryFor(address);
       if (entry.state != State::New) continue;
       entry.state = State::Queued;
-      queue_.push_back(&entry);
+      if (first)
+        queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(queued), &entry);
+      else
+        queue_.push_back(&entry);
       ++queued;
     }
     if (queued > 0) StartWorkersForQueue();

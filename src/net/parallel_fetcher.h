@@ -4,7 +4,8 @@
 // with the fetcher, another whenever more addresses wait than workers are free to take them, up
 // to `jobs`; so a page of two files starts no more than it needs.
 //
-// - Prefetch(addresses) queues the addresses, in the given order, behind those queued before.
+// - Prefetch(addresses) queues the addresses, in the given order, behind those queued before;
+//   PrefetchFirst(addresses) ahead of them.
 //   Up to `jobs` transfers run at once, and at most `maxPerHost` to one host (scheme, host and
 //   port of the address as given; a redirect to another host still counts for the first).
 // - Fetch(address) returns the result: at once when it is held, after waiting when it is in
@@ -74,6 +75,8 @@ class ParallelFetcher : public Fetcher {
 
   FetchResult Fetch(const std::string& address) override;
   void Prefetch(const std::vector<std::string>& addresses) override;
+  // Queues the addresses never seen before, in the given order, ahead of those queued already.
+  void PrefetchFirst(const std::vector<std::string>& addresses) override;
   bool FetchesAhead() const override { return true; }
 
   // Passed on to every worker's CurlFetcher (see CurlFetcher::AddCookie).
@@ -107,6 +110,8 @@ class ParallelFetcher : public Fetcher {
   // Under mutex_: starts workers while more entries are queued than workers are free to take.
   void StartWorkersForQueue();
   Entry& EntryFor(const std::string& address);
+  // The addresses never seen before, queued in order behind the others or ahead of them.
+  void Queue(const std::vector<std::string>& addresses, bool first);
   // The first queued entry a worker may start now; queue_.end() when none.
   std::deque<Entry*>::iterator NextStartable();
 

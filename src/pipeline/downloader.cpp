@@ -167,6 +167,19 @@ void Downloader::Prefetch(const std::vector<std::string>& addresses) {
   PrefetchEach(addresses.size(), [&](size_t k) { return std::string_view(addresses[k]); });
 }
 
+void Downloader::PrefetchFirst(const std::vector<std::string>& addresses) {
+  std::vector<std::string> unknown;
+  for (const std::string& address : addresses)
+    if (IsUnknown(address)) unknown.push_back(address);
+  if (!unknown.empty()) run_.fetcher.PrefetchFirst(unknown);
+}
+
+bool Downloader::IsUnknown(std::string_view address) const {
+  // An address the run has dealt with already is reused, never fetched again.
+  const DownloadLedger::Entry* entry = run_.state.ledger.Find(RequestAddressOf(address));
+  return !entry || entry->state == DownloadLedger::State::NotRequested;
+}
+
 void Downloader::Prefetch(const PackedReferences& references, size_t first, size_t last) {
   PrefetchEach(last - first, [&](size_t k) { return references.Address(first + k); });
 }
@@ -178,11 +191,8 @@ void Downloader::PrefetchEach(size_t count, AddressAt addressAt) {
   constexpr size_t kBatch = 1024;
   std::vector<std::string> unknown;
   for (size_t k = 0; k < count; ++k) {
-    // An address the run has dealt with already is reused, never fetched again.
     const std::string_view address = addressAt(k);
-    const DownloadLedger::Entry* entry = run_.state.ledger.Find(RequestAddressOf(address));
-    if (!entry || entry->state == DownloadLedger::State::NotRequested)
-      unknown.emplace_back(address);
+    if (IsUnknown(address)) unknown.emplace_back(address);
     if (unknown.size() == kBatch || (k + 1 == count && !unknown.empty())) {
       run_.fetcher.Prefetch(unknown);
       unknown.clear();

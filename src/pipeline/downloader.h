@@ -53,10 +53,14 @@ class Downloader {
 
   // Addresses that will (or, found by looking ahead, may) be downloaded soon, in order.
   void Prefetch(const std::vector<std::string>& addresses);
+  // Addresses the run needs before those announced already: a stylesheet's imports.
+  void PrefetchFirst(const std::vector<std::string>& addresses);
   // The same for the addresses of references [first, last).
   void Prefetch(const PackedReferences& references, size_t first, size_t last);
 
  private:
+  // Whether the address is new to the run (or was left out by a budget): to be fetched.
+  bool IsUnknown(std::string_view address) const;
   // Prefetch of addressAt(0) .. addressAt(count - 1).
   template <typename AddressAt>
   void PrefetchEach(size_t count, AddressAt addressAt);

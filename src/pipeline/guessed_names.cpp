@@ -8,11 +8,16 @@
 namespace zandrel {
 namespace {
 
-// Announces names[from, until) to the fetcher.
-void PrefetchRange(Downloader& downloader, const ResourceList& names, size_t from, size_t until) {
+// Announces names[from, until) to the fetcher, behind the files announced before or ahead.
+void PrefetchRange(Downloader& downloader, const ResourceList& names, size_t from, size_t until,
+                   bool first = false) {
   if (from >= until) return;
-  downloader.Prefetch(ResourceList(names.begin() + static_cast<std::ptrdiff_t>(from),
-                                   names.begin() + static_cast<std::ptrdiff_t>(until)));
+  const ResourceList range(names.begin() + static_cast<std::ptrdiff_t>(from),
+                           names.begin() + static_cast<std::ptrdiff_t>(until));
+  if (first)
+    downloader.PrefetchFirst(range);
+  else
+    downloader.Prefetch(range);
 }
 
 }  // namespace
@@ -22,7 +27,7 @@ void PrefetchFirstGuesses(Downloader& downloader, const ResourceList& names) {
 }
 
 void DownloadGuesses(RunContext& run, Downloader& downloader, const ResourceList& names,
-                     std::string_view prefix, std::string_view separator) {
+                     std::string_view prefix, std::string_view separator, bool first) {
   size_t failedInARow = 0;
   size_t announced = 0;  // names[0, announced) were given to the fetcher
   for (size_t i = 0; i < names.size(); ++i) {
@@ -37,7 +42,7 @@ void DownloadGuesses(RunContext& run, Downloader& downloader, const ResourceList
     // Were every name from here on to fail, these are the ones the budget still lets go out.
     const size_t allowed = std::min(names.size(), i + (kFailedGuessesInARow - failedInARow));
     if (allowed > announced) {
-      PrefetchRange(downloader, names, std::max(announced, i), allowed);
+      PrefetchRange(downloader, names, std::max(announced, i), allowed, first);
       announced = allowed;
     }
     if (downloader.Download(names[i], DownloadForm::Plain, prefix, separator).ok)

@@ -23,7 +23,9 @@ void PrefetchFirstGuesses(Downloader& downloader, const ResourceList& names);
 // references are rewritten as failed files' are) and one line stands for them:
 // "---->其余 N 个地址未请求（已连续 20 个下载失败）". The fetcher is let ahead only as far as the
 // budget left allows, so no more than kFailedGuessesInARow failing requests in a row are sent.
+// With `first`, the fetcher is let on to them ahead of the files announced before (a script's
+// images, which the run waits for before the page's other files).
 void DownloadGuesses(RunContext& run, Downloader& downloader, const ResourceList& names,
-                     std::string_view prefix, std::string_view separator);
+                     std::string_view prefix, std::string_view separator, bool first = false);
 
 }  // namespace zandrel

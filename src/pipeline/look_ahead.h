@@ -13,7 +13,9 @@ namespace zandrel {
 // and in @import "...", each once, found in one quick pass over its text. The stylesheet scans run
 // later, in the run's order, and decide what is downloaded; a file named here that they skip is
 // fetched for nothing, never saved.
+// `imports`, when given, gets the stylesheets it imports (by @import "..." or @import url(...)),
+// which are then left out of the returned list.
 ResourceList NamedInStylesheet(std::string_view text, std::string_view address, const GrabJob& job,
-                               const RunState& state);
+                               const RunState& state, ResourceList* imports = nullptr);
 
 }  // namespace zandrel

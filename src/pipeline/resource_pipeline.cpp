@@ -23,6 +23,9 @@ struct PipelineLists {
   // The files of these scans are the page's references in these ranges: on a large page a list of
   // their own would hold every address twice.
   ReferenceRange pageImages, pageBackgrounds, pageFlashMovies, pageOtherResources;
+  // After the other resources, the quoted image paths of each of the page's <script> blocks:
+  // guesses, on a budget per block.
+  std::vector<ReferenceRange> pageScriptNames;
   // The page's references new to the run, in the order found (those of the stylesheets named in
   // scripts included): what the page's replacement pass rewrites.
   PackedReferences pageReferences;
@@ -42,6 +45,25 @@ ReferenceRange TakePageReferences(const FoundReferences& found, PipelineLists& l
   const size_t first = lists.pageReferences.size();
   lists.pageReferences.AddNew(found);
   return {first, lists.pageReferences.size()};
+}
+
+// Takes the other resources' references: the names of the page's <script> blocks, which come
+// last, as one range per block beside the other files.
+void TakeOtherResources(const FoundReferences& found, const std::vector<size_t>& scriptNames,
+                        PipelineLists& lists) {
+  const ReferenceRange all = TakePageReferences(found, lists);
+  // Where each block's names begin among the references new to the run.
+  std::vector<size_t> starts;
+  size_t fresh = all.first;
+  size_t k = 0;
+  for (size_t start : scriptNames) {
+    for (; k < start; ++k) fresh += found[k].seenBefore ? 0 : 1;
+    starts.push_back(fresh);
+  }
+  starts.push_back(all.last);
+  lists.pageOtherResources = {all.first, starts.front()};
+  for (size_t b = 0; b + 1 < starts.size(); ++b)
+    if (starts[b] < starts[b + 1]) lists.pageScriptNames.push_back({starts[b], starts[b + 1]});
 }
 
 ResourceList AddressesIn(const PackedReferences& references, ReferenceRange range) {
@@ -69,8 +91,13 @@ std::string BaseAddressOf(RunContext& run, std::string_view pageText) {
 std::string DownloadStylesheet(RunContext& run, Downloader& downloader, const std::string& address,
                                std::string_view prefix, std::string_view separator) {
   std::string text = downloader.Download(address, DownloadForm::Stylesheet, prefix, separator).text;
-  if (run.fetcher.FetchesAhead())
-    downloader.Prefetch(NamedInStylesheet(text, address, run.job, run.state));
+  if (run.fetcher.FetchesAhead()) {
+    // The imports name more files in turn: they go ahead of the files queued already.
+    ResourceList imports;
+    const ResourceList named = NamedInStylesheet(text, address, run.job, run.state, &imports);
+    downloader.PrefetchFirst(imports);
+    downloader.Prefetch(named);
+  }
   return text;
 }
 
@@ -87,7 +114,7 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
   FoundReferences stylesheets = ScanStylesheets(AsText(script.bytes), scan);
   const ResourceList found = AddressesToFetch(stylesheets);
   if (!found.empty()) {
-    downloader.Prefetch(found);
+    downloader.PrefetchFirst(found);
     for (const std::string& stylesheet : found) {
       lists.scriptStylesheets.push_back(stylesheet);
       lists.scriptStylesheetTexts.push_back(
@@ -100,7 +127,8 @@ void RunScriptStep(RunContext& run, Downloader& downloader, ScanContext& scan,
 
   run.status.AppendLine("---->开始下载JS文件内的图片...");
   FoundReferences images = ScanScriptImages(AsText(script.bytes), scan);
-  DownloadGuesses(run, downloader, AddressesToFetch(images), "---->", "");
+  // The run waits for these before the page's other files: the fetcher starts them first.
+  DownloadGuesses(run, downloader, AddressesToFetch(images), "---->", "", true);
   lists.scriptImages.AddAll(images);
   if (script.ok) lists.scripts.push_back(std::move(saved));
 }
@@ -193,7 +221,9 @@ void RunResourcePipeline(RunContext& run) {
   status.AppendLine("开始获取SWF文件地址，如果网页较大，请耐心等待！");
   lists.pageFlashMovies = TakePageReferences(ScanFlashMovies(page, scan), lists);
   status.AppendLine("开始获取其它资源地址，如果网页较大，请耐心等待！");
-  lists.pageOtherResources = TakePageReferences(ScanOtherResources(page, scan), lists);
+  std::vector<size_t> scriptNames;
+  TakeOtherResources(ScanOtherResourcesWithScriptNames(page, scan, scriptNames), scriptNames,
+                     lists);
 
   // Everything the page names is known now: let the fetcher start on it in pipeline order.
   downloader.Prefetch(lists.pageScripts);
@@ -201,6 +231,8 @@ void RunResourcePipeline(RunContext& run) {
   for (ReferenceRange range :
        {lists.pageImages, lists.pageBackgrounds, lists.pageFlashMovies, lists.pageOtherResources})
     downloader.Prefetch(lists.pageReferences, range.first, range.last);
+  for (ReferenceRange range : lists.pageScriptNames)
+    PrefetchFirstGuesses(downloader, AddressesIn(lists.pageReferences, range));
   // Rewriting reads the saved page again. Swapped out: assigning "" would keep the buffer.
   std::string().swap(page);
 
@@ -228,6 +260,8 @@ void RunResourcePipeline(RunContext& run) {
   DownloadAll(downloader, lists.pageReferences, lists.pageFlashMovies);
   status.AppendLine("开始下载其它资源文件...");
   DownloadAll(downloader, lists.pageReferences, lists.pageOtherResources);
+  for (ReferenceRange range : lists.pageScriptNames)
+    DownloadGuesses(run, downloader, AddressesIn(lists.pageReferences, range), "", " ");
 
   status.AppendLine("开始下载CSS文件内背景图片...");
   std::vector<ResourceList> imagesPerStylesheet(lists.stylesheetList.size());

@@ -23,6 +23,9 @@ class Fetcher {
   // ask; a fetcher may start them early. One it starts and is never asked for is fetched for
   // nothing, never saved.
   virtual void Prefetch(const std::vector<std::string>& addresses) { (void)addresses; }
+  // The same for addresses the run needs before those announced already (the stylesheets a
+  // stylesheet imports, which name more files in turn): a fetcher may start them first.
+  virtual void PrefetchFirst(const std::vector<std::string>& addresses) { Prefetch(addresses); }
   // Any thread: the fetch in progress ends at once, and every later one fails at once, without
   // a request (the run is being stopped). What the run's stop request does to the fetchers of
   // the HTTP client, which register for it themselves.

@@ -75,7 +75,7 @@ class OtherResourceScan {
     });
   }
 
-  FoundReferences Run() {
+  FoundReferences Run(std::vector<size_t>* scriptNames) {
     const Stepping mode = context_.mode();
     // Icons and preloads.
     for (const MarkupTag& tag : tags_) {
@@ -104,7 +104,10 @@ class OtherResourceScan {
         RecordReference(context_, "url(\"" + std::string(url) + "\"", url, "", found_);
     }
     for (const MarkupTag& tag : tags_)
-      if (tag.Is("script")) QuotedImageScan(tag.content, context_, found_);
+      if (tag.Is("script")) {
+        if (scriptNames) scriptNames->push_back(found_.size());
+        QuotedImageScan(tag.content, context_, found_);
+      }
     return std::move(found_);
   }
 
@@ -144,7 +147,12 @@ class OtherResourceScan {
 }  // namespace
 
 FoundReferences ScanOtherResources(std::string_view pageText, ScanContext& context) {
-  return OtherResourceScan(pageText, context).Run();
+  return OtherResourceScan(pageText, context).Run(nullptr);
+}
+
+FoundReferences ScanOtherResourcesWithScriptNames(std::string_view pageText, ScanContext& context,
+                                                  std::vector<size_t>& scriptNames) {
+  return OtherResourceScan(pageText, context).Run(&scriptNames);
 }
 
 }  // namespace zandrel

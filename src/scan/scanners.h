@@ -27,8 +27,12 @@ FoundReferences ScanFlashMovies(std::string_view pageText, ScanContext& context)
 // Everything else a browser loads from the markup, pass after pass: href= of icon and preload
 // <link> tags; src= of <source>, <track>, <audio>, <video> and <input>; poster= of <video>; data=
 // of <object>; srcset= candidates of <img> and <source>; data-src= and data-srcset= candidates of
-// any tag; url() in style= attributes; quoted image paths in the page's scripts.
+// any tag; url() in style= attributes; quoted image paths in the page's scripts. The quoted paths
+// are guesses: ScanOtherResourcesWithScriptNames also gives where the names of each <script> block
+// begin in the list (they are its last ones).
 FoundReferences ScanOtherResources(std::string_view pageText, ScanContext& context);
+FoundReferences ScanOtherResourcesWithScriptNames(std::string_view pageText, ScanContext& context,
+                                                  std::vector<size_t>& scriptNames);
 // url() in the page's style blocks, then background= attributes of its tags.
 FoundReferences ScanPageBackgrounds(std::string_view pageText, ScanContext& context);
 // url() of the @import rules of a stylesheet, resolved against its folder.

@@ -31,8 +31,8 @@ std::string GatherTags(std::string_view text, const TagScanParams& params, std::
     holdsWord = [&](std::string_view inner) {
       return FindText(tagOf(inner), params.filterWord, 1, CaseSensitivity::Ignore, mode) != -1;
     };
-  Blocks tags =
-      TakeBlocks(shaped, params.opening, ">", mode, stats, BlockLoopEnd::NoBlock, holdsWord);
+  Blocks tags = TakeBlocks(shaped, params.opening, ">", mode, stats, BlockLoopEnd::NoBlock,
+                           holdsWord, params.keepRest ? BlockRest::Keep : BlockRest::Drop);
   std::string().swap(shaped);
   for (const std::string& inner : tags.inner) {
     std::string tag = ReplaceText(tagOf(inner), "'", "\"", kAll, CaseSensitivity::Ignore, mode);
@@ -48,7 +48,9 @@ void TakeAttributeValues(std::string gathered, const TagScanParams& params, Scan
   std::string compact = RemoveSpaces(gathered, mode);
   std::string().swap(gathered);
   std::vector<std::string> values =
-      std::move(TakeBlocks(compact, prefix, "\"", mode, &context.state.walkStats).inner);
+      std::move(TakeBlocks(compact, prefix, "\"", mode, &context.state.walkStats,
+                           BlockLoopEnd::NoBlock, {}, BlockRest::Drop)
+                    .inner);
   std::string().swap(compact);
   for (std::string& value : values) {
     const std::string match = prefix + value + "\"";

@@ -20,7 +20,7 @@ struct TagScanParams {
 };
 
 // Phase 1: gathers the tags of `text` into `gathered` (appending). Returns the text without the
-// tags that start with the opening.
+// tags that start with the opening when the parameters keep it, else "".
 std::string GatherTags(std::string_view text, const TagScanParams& params, std::string& gathered,
                        Stepping mode, WalkStats* stats = nullptr);
 

@@ -9,9 +9,17 @@ void UrlBlockScan(std::string_view text, std::string_view opening, std::string_v
   const Stepping mode = context.mode();
   std::string gathered;
   WalkStats* stats = &context.state.walkStats;
-  for (const std::string& inner : TakeBlocks(text, opening, closing, mode, stats).inner) {
-    std::string fragment = std::string(opening) + inner + std::string(closing);
-    if (FindText(fragment, "url", 1, CaseSensitivity::Ignore, mode) == -1) continue;
+  auto fragmentOf = [&](std::string_view inner) {
+    return std::string(opening) + std::string(inner) + std::string(closing);
+  };
+  // Only the blocks that name a url are kept.
+  const KeepBlock namesUrl = [&](std::string_view inner) {
+    return FindText(fragmentOf(inner), "url", 1, CaseSensitivity::Ignore, mode) != -1;
+  };
+  for (const std::string& inner : TakeBlocks(text, opening, closing, mode, stats,
+                                             BlockLoopEnd::NoBlock, namesUrl, BlockRest::Drop)
+                                      .inner) {
+    std::string fragment = fragmentOf(inner);
     fragment = ReplaceText(fragment, "'", "\"", kAll, CaseSensitivity::Ignore, mode);
     // Only the first url( of a fragment decides whether its parentheses get quotes.
     const std::string compact = RemoveSpaces(fragment, mode);
@@ -25,7 +33,9 @@ void UrlBlockScan(std::string_view text, std::string_view opening, std::string_v
   }
   const std::string compact = RemoveSpaces(gathered, mode);
   constexpr std::string_view prefix = "url(\"";
-  for (const std::string& value : TakeBlocks(compact, prefix, "\"", mode, stats).inner) {
+  for (const std::string& value :
+       TakeBlocks(compact, prefix, "\"", mode, stats, BlockLoopEnd::NoBlock, {}, BlockRest::Drop)
+           .inner) {
     const std::string match = std::string(prefix) + value + "\"";
     RecordReference(context, match, value, folder, found);
   }

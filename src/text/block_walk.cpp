@@ -85,7 +85,8 @@ bool HoldsTakenBlock(std::string_view text, size_t start, size_t close, size_t e
 
 // The plain walk; nullopt when a removal reaches into a later block or joins a new opening.
 std::optional<Blocks> WalkOnce(std::string_view text, std::string_view opening,
-                               std::string_view closing, Stepping mode, const KeepBlock& keep) {
+                               std::string_view closing, Stepping mode, const KeepBlock& keep,
+                               BlockRest rest) {
   if (text.size() >= 0xFFFFFFFFu) return std::nullopt;
   Blocks out;
   TakenBlocks taken(text);
@@ -105,6 +106,9 @@ std::optional<Blocks> WalkOnce(std::string_view text, std::string_view opening,
     const size_t end = close + closing.size();
     if (HoldsTakenBlock(text, start, close, end, opening, mode, taken, inner)) return std::nullopt;
     out.rest.append(text.substr(pos, start - pos));
+    // Only the last bytes of the rest are looked at (JoinMakesOpening).
+    if (rest == BlockRest::Drop && out.rest.size() > 4096 + opening.size())
+      out.rest.erase(0, out.rest.size() - opening.size());
     const FoldedHash block = HashFolded(text.substr(start, end - start));
     if (!taken.Contains(block, start)) {
       taken.Insert(block, start);
@@ -150,25 +154,27 @@ Blocks TakeLiterally(std::string_view text, std::string_view opening, std::strin
 // (or the loop ends at NoExactPair); nullopt for the texts of the rule in block_walk.h.
 std::optional<Blocks> WalkBlocks(std::string_view text, std::string_view opening,
                                  std::string_view closing, Stepping mode, BlockLoopEnd end,
-                                 const KeepBlock& keep) {
+                                 const KeepBlock& keep, BlockRest rest) {
   if (opening.empty() || closing.empty()) return std::nullopt;
   // A delimiter that ends inside a GBK character is matched on other character starts by the
   // searches than by the removals: only the literal loop follows both.
   if (EndsInsideCharacter(opening, mode) || EndsInsideCharacter(closing, mode)) return std::nullopt;
   if (end == BlockLoopEnd::NoBlock)
-    if (auto walked = WalkOnce(text, opening, closing, mode, keep)) return walked;
+    if (auto walked = WalkOnce(text, opening, closing, mode, keep, rest)) return walked;
   return WalkNestedBlocks(text, opening, closing, mode, end);
 }
 
 }  // namespace
 
 Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_view closing,
-                  Stepping mode, WalkStats* stats, BlockLoopEnd end, const KeepBlock& keep) {
-  auto walked = WalkBlocks(text, opening, closing, mode, end, keep);
+                  Stepping mode, WalkStats* stats, BlockLoopEnd end, const KeepBlock& keep,
+                  BlockRest rest) {
+  auto walked = WalkBlocks(text, opening, closing, mode, end, keep, rest);
   CountWalk(stats, OnePassIf(walked.has_value()));
   Blocks blocks = walked ? std::move(*walked) : TakeLiterally(text, opening, closing, mode, end);
   // The plain walk kept only those; the others took them all.
   if (keep) std::erase_if(blocks.inner, [&keep](const std::string& inner) { return !keep(inner); });
+  if (rest == BlockRest::Drop) std::string().swap(blocks.rest);
   return blocks;
 }
 

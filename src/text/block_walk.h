@@ -48,8 +48,13 @@ enum class BlockLoopEnd {
 // that wants a few of a page's million tags need not hold the others.
 using KeepBlock = std::function<bool(std::string_view inner)>;
 
+// Whether the caller wants Blocks::rest; without it the one pass keeps only the few bytes it
+// looks back at, where the rest of a large page is a copy of most of it.
+enum class BlockRest { Keep, Drop };
+
 Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_view closing,
                   Stepping mode, WalkStats* stats = nullptr,
-                  BlockLoopEnd end = BlockLoopEnd::NoBlock, const KeepBlock& keep = {});
+                  BlockLoopEnd end = BlockLoopEnd::NoBlock, const KeepBlock& keep = {},
+                  BlockRest rest = BlockRest::Keep);
 
 }  // namespace zandrel

@@ -1,7 +1,8 @@
 // Names in stylesheets and scripts are guesses with a budget: once 20 in a row have failed, the
-// rest of that stylesheet's or script's names are not requested, one line stands for them and
-// the copy keeps their absolute addresses. A name that downloads resets the count; a sheet whose
-// images all exist is saved whole. With one download at a time and with eight.
+// rest of that stylesheet's or script's (or page's script block's) names are not requested, one
+// line stands for them and the copy keeps their absolute addresses. A name that downloads resets
+// the count; a sheet whose images all exist is saved whole. With one download at a time and with
+// eight.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -47,6 +48,11 @@ std::vector<GuessCase> Cases() {
   cases.push_back({"script of 400 missing images",
                    script,
                    {{"/g/app.js", Names(quoted, "miss", 0, 400)}},
+                   20,
+                   {"---->其余 380 个地址未请求（已连续 20 个下载失败）"}});
+  cases.push_back({"the page's own script block of 400 missing images",
+                   "<script>" + Names(quoted, "miss", 0, 400) + "</script>",
+                   {},
                    20,
                    {"---->其余 380 个地址未请求（已连续 20 个下载失败）"}});
   cases.push_back({"stylesheet of 300 missing images",
@@ -111,9 +117,13 @@ TEST_P(GuessedNamesTest, FailedGuessesStopAfterTwentyInARow) {
   EXPECT_EQ(lines, c.notRequested);
 
   // Every missing name, requested or not, stays an absolute address in the copy.
-  for (const auto& [path, text] : c.files) {
+  std::map<std::string, std::string> texts = c.files;
+  texts["/g/index.html"] = c.page;
+  for (const auto& [path, text] : texts) {
     if (path.starts_with("/g/img/")) continue;
-    const std::string saved = Saved(path.ends_with(".js") ? "js/app.js" : "css/sheet.css");
+    const std::string saved = Saved(path.ends_with(".js")    ? "js/app.js"
+                                    : path.ends_with(".css") ? "css/sheet.css"
+                                                             : "index.html");
     for (size_t at = text.find("miss/"); at != std::string::npos; at = text.find("miss/", at + 1))
       EXPECT_NE(saved.find(server.Url("/g/" + text.substr(at, 13))), std::string::npos)
           << text.substr(at, 13);

@@ -172,6 +172,29 @@ TEST(ParallelFetcherTest, OneJobFetchesAheadOneAtATime) {
   EXPECT_EQ(server.MaxConcurrentRequests(), 1);
 }
 
+// Addresses announced first go ahead of those queued already, in their own order.
+TEST(ParallelFetcherTest, PrefetchFirstGoesAheadOfTheQueue) {
+  TestServer server;
+  server.SetDelay(std::chrono::milliseconds(20));
+  const auto site = ServeSite(server, 7);
+  server.ClearRequests();
+  ParallelFetcher fetcher(Jobs(1));
+
+  fetcher.Prefetch({site[0], site[1], site[2], site[3], site[4]});
+  fetcher.PrefetchFirst({site[5], site[6], site[2]});  // site[2] is queued already: it stays
+  // Taken in the order queued: a Fetch puts the address it waits for first.
+  for (size_t i : {5, 6, 0, 1, 2, 3, 4}) fetcher.Fetch(site[i]);
+  std::vector<std::string> order;
+  for (const auto& request : server.Requests()) order.push_back(server.Url(request.path));
+  // The one worker may have taken site[0] before the others were announced.
+  if (!order.empty() && order.front() == site[0])
+    order.erase(order.begin());
+  else
+    std::erase(order, site[0]);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{site[5], site[6], site[1], site[2], site[3], site[4]}));
+}
+
 TEST(ParallelFetcherTest, TakenResultsAreFreed) {
   TestServer server;
   const auto site = ServeSite(server, 10);

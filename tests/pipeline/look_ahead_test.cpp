@@ -34,5 +34,20 @@ TEST(NamedInStylesheet, NamesWhatTheStylesheetScansFind) {
   for (const std::string& file : named) EXPECT_EQ(file.find("data:"), std::string::npos) << file;
 }
 
+// Asked for them, it names the imports apart: they go to the fetcher ahead of the rest.
+TEST(NamedInStylesheet, NamesTheImportsApart) {
+  GrabJob job;
+  job.pageDirectoryAddress = "http://h/d/";
+  RunState state;
+  const std::string css =
+      "@import url(base/reset.css);\n@IMPORT  url( \"type.css\" );@import 'print.css' print;"
+      ".a{background:url(a.png)}.b{background:url(reset.css)}";
+  ResourceList imports;
+  const ResourceList others = NamedInStylesheet(css, "http://h/d/css/s.css", job, state, &imports);
+  EXPECT_EQ(imports, (ResourceList{"http://h/d/css/base/reset.css", "http://h/d/css/type.css",
+                                   "http://h/d/css/print.css"}));
+  EXPECT_EQ(others, (ResourceList{"http://h/d/css/a.png", "http://h/d/css/reset.css"}));
+}
+
 }  // namespace
 }  // namespace zandrel

@@ -46,7 +46,7 @@ TEST(TakeBlocks, FollowsRemovalsIntoNestedBlocks) {
 }
 
 // A caller's filter keeps some inner texts out of the result and changes nothing else, on the
-// one pass and on the texts the loop runs literally.
+// one pass and on the texts the loop runs literally; so does leaving out the rest.
 TEST(TakeBlocks, KeepsOnlyTheInnerTextsTheCallerWants) {
   const KeepBlock holdsB = [](std::string_view inner) {
     return inner.find('b') != std::string_view::npos;
@@ -60,6 +60,11 @@ TEST(TakeBlocks, KeepsOnlyTheInnerTextsTheCallerWants) {
                                      BlockLoopEnd::NoBlock, holdsB);
       std::erase_if(all.inner, [&](const std::string& inner) { return !holdsB(inner); });
       ExpectSame(some, all, text);
+      // Without the rest, the same blocks.
+      const Blocks noRest = TakeBlocks(text, opening, closing, Stepping::Byte, nullptr,
+                                       BlockLoopEnd::NoBlock, holdsB, BlockRest::Drop);
+      all.rest.clear();
+      ExpectSame(noRest, all, text);
     }
   }
 }
@@ -136,6 +141,28 @@ TEST(TakeBlocks, AgreesWithTheLiteralLoopOnRandomTexts) {
       for (Stepping mode : {Stepping::Byte, Stepping::Gbk})
         ExpectSame(TakeBlocks(text, d.opening, d.closing, mode),
                    TakeBlocksLiterally(text, d.opening, d.closing, mode), text);
+    }
+  }
+}
+
+// Without the rest the pass keeps only its last bytes: the blocks stay the same on long texts,
+// joins after long stretches of kept text included.
+TEST(TakeBlocks, TakesTheSameBlocksWithoutTheRestOnLongTexts) {
+  const Case delimiters[] = {{"", "<ab ", ">"}, {"", "<!-", "->"}, {"", "ab", "b"}};
+  std::mt19937 random(11);
+  for (const auto& d : delimiters) {
+    const std::string alphabet = std::string(d.opening) + d.closing + "xA";
+    for (int round = 0; round < 100; ++round) {
+      std::string text;
+      for (int piece = 0; piece < 8; ++piece) {
+        text.append(random() % 3000, 'x');
+        for (int i = 0; i < 12; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+      }
+      Blocks expected = TakeBlocksLiterally(text, d.opening, d.closing, Stepping::Byte);
+      expected.rest.clear();
+      ExpectSame(TakeBlocks(text, d.opening, d.closing, Stepping::Byte, nullptr,
+                            BlockLoopEnd::NoBlock, {}, BlockRest::Drop),
+                 expected, text.substr(0, 200));
     }
   }
 }
