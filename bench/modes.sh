@@ -104,33 +104,7 @@ fi
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || die "nginx is needed (apt-get install nginx)"
 command -v jq >/dev/null || die "jq is needed (apt-get install jq)"
 command -v ps >/dev/null || die "ps is needed (apt-get install procps)"
-# The browser runs without a display; as root its sandbox cannot start.
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox --disable-gpu}"
-fi
-
-ids=()
-if [ -n "$only" ]; then
-  IFS=, read -r -a ids <<<"$only"
-else
-  mapfile -t ids < <(corpus_ids "$list")
-fi
-[ ${#ids[@]} -gt 0 ] || die "no pages in $list"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/zandrel-modes.XXXXXX")"
-out="$work/out"
-if [ -n "$keep" ]; then
-  mkdir -p "$keep" || die "cannot create $keep"
-  out="$(cd "$keep" && pwd)"
-fi
-cleanup() {
-  nginx_stop
-  netns_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+corpus_prepare "$list" "$only" zandrel-modes "$keep" || die "$corpus_error"
 
 # companion_kb PID: the summed proportional set size, in kB, of every zandrel-render below the
 # process PID and every process below those.

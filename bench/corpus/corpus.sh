@@ -84,33 +84,7 @@ if [ -z "$check" ] || [ ! -x "$check" ]; then
   check=""
   check_note="copy check skipped: zandrel-check is not built (ninja -C $build zandrel-check, or --check PROG)"
 fi
-# The check's browser runs without a display; as root its sandbox cannot start.
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox --disable-gpu}"
-fi
-
-ids=()
-if [ -n "$only" ]; then
-  IFS=, read -r -a ids <<<"$only"
-else
-  mapfile -t ids < <(corpus_ids "$list")
-fi
-[ ${#ids[@]} -gt 0 ] || die "no pages in $list"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/zandrel-corpus.XXXXXX")"
-out="$work/out"
-if [ -n "$keep" ]; then
-  mkdir -p "$keep" || die "cannot create $keep"
-  out="$(cd "$keep" && pwd)"
-fi
-cleanup() {
-  nginx_stop
-  netns_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+corpus_prepare "$list" "$only" zandrel-corpus "$keep" || die "$corpus_error"
 
 tools=(type path wget)
 rows="$work/rows.txt"

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034  # corpus_prepare sets globals for the caller
 # The real-page corpus, for bench/corpus/corpus.sh and bench/run.sh (sourced):
 #   corpus_ids LIST              the page ids of the list, in order
 #   corpus_field LIST ID N       field N of the page's line (2 package, 3 version, 4 page)
@@ -6,6 +6,13 @@
 #   corpus_site LIST ID          unpacks the page's package with its additions and settings
 #                                (once; later calls find them in the cache) and prints the
 #                                site's folder
+#   corpus_prepare LIST ONLY NAME KEEP
+#                                for a script that copies pages of the list: the browser set up
+#                                to run without a display, `ids` (ONLY, comma-separated, or every
+#                                page of the list), a temporary folder `work` (NAME.XXXXXX) that
+#                                goes on exit with the servers of nginx.sh and netns.sh, and the
+#                                folder of the copies `out` (KEEP when given, else inside work);
+#                                returns 1 with corpus_error set when it cannot
 # Packages come from the npm registry with `npm pack` and are kept in corpus_cache.
 
 corpus_cache="${XDG_CACHE_HOME:-$HOME/.cache}/zandrel-corpus"
@@ -122,4 +129,40 @@ corpus_site() {
     echo "$line" >>"$stamp"
   done < <(corpus_settings "$list" "$id")
   printf '%s\n' "$site"
+}
+
+corpus_prepare() {
+  local list=$1 only=$2 name=$3 keep=$4
+  # The browser runs without a display; as root its sandbox cannot start.
+  export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+  if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox --disable-gpu}"
+  fi
+  ids=()
+  if [ -n "$only" ]; then
+    IFS=, read -r -a ids <<<"$only"
+  else
+    mapfile -t ids < <(corpus_ids "$list")
+  fi
+  if [ ${#ids[@]} -eq 0 ]; then
+    corpus_error="no pages in $list"
+    return 1
+  fi
+  work="$(mktemp -d "${TMPDIR:-/tmp}/$name.XXXXXX")"
+  out="$work/out"
+  if [ -n "$keep" ]; then
+    if ! mkdir -p "$keep"; then
+      corpus_error="cannot create $keep"
+      return 1
+    fi
+    out="$(cd "$keep" && pwd)"
+  fi
+  trap corpus_cleanup EXIT
+  trap 'exit 130' INT TERM
+}
+
+corpus_cleanup() {
+  nginx_stop
+  netns_stop
+  rm -rf "$work"
 }
