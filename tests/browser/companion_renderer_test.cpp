@@ -4,6 +4,7 @@
 #include "app/companion_renderer.h"
 
 #include <dirent.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -38,17 +40,34 @@ RenderRequest RequestFor(const TestServer& server, const std::string& path, Rend
   return request;
 }
 
-// Processes of the companion program still running (their command line names it).
+// This test's processes of the companion program still running: those whose parent is this
+// process. The test takes in the orphans of its children (it is their subreaper, from its start),
+// so a companion left behind by a renderer still counts, while those of other tests running at
+// the same time do not.
 int CompanionsRunning() {
+  const std::string self = std::to_string(getpid());
   int count = 0;
   DIR* proc = opendir("/proc");
   if (!proc) return 0;
   while (dirent* entry = readdir(proc)) {
     if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-    std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
+    const std::string folder = std::string("/proc/") + entry->d_name;
+    std::ifstream cmdline(folder + "/cmdline");
     std::string text;
     std::getline(cmdline, text, '\0');
-    if (text == kCompanion) ++count;
+    if (text != kCompanion) continue;
+    // "PID (NAME) STATE PPID ...": the name may hold spaces and brackets, so read after the last
+    // ")".
+    std::ifstream statFile(folder + "/stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) continue;
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string state;
+    std::string parent;
+    fields >> state >> parent;
+    if (parent == self) ++count;
   }
   closedir(proc);
   return count;
@@ -100,6 +119,8 @@ class CompanionRendererTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { QVERIFY(prctl(PR_SET_CHILD_SUBREAPER, 1) == 0); }
+
   void bothRenderersGiveWhatTheBrowserDid_data() {
     QTest::addColumn<bool>("companion");
     QTest::newRow("companion program") << true;
