@@ -3,6 +3,7 @@
 #include "net/curl_handles.h"
 #include "paths/address_parts.h"
 #include "text/ascii.h"
+#include "text/percent_encoding.h"
 
 namespace zandrel {
 namespace {
@@ -58,24 +59,9 @@ std::string_view HeaderName(std::string_view line) {
 }  // namespace
 
 std::string EncodeAddressForRequest(std::string_view written) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   // A "\\" in the path is a "/", as a browser reads it; the scheme and host stay as they are.
   const std::string slashed = WithSlashes(written);
-  const std::string_view address = slashed;
-  const size_t start = SplitAddress(address).pathStart;
-  std::string result(address.substr(0, start));
-  result.reserve(address.size() + 16);
-  for (size_t i = start; i < address.size(); ++i) {
-    const auto c = static_cast<unsigned char>(address[i]);
-    if (MustEncode(c)) {
-      result += '%';
-      result += kHex[c >> 4];
-      result += kHex[c & 0x0F];
-    } else {
-      result += static_cast<char>(c);
-    }
-  }
-  return result;
+  return PercentEncoded(slashed, MustEncode, SplitAddress(slashed).pathStart);
 }
 
 std::string RequestUrl(std::string_view address) {

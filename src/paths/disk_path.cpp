@@ -7,6 +7,7 @@
 #include "encoding/convert.h"
 #include "paths/local_path.h"
 #include "paths/safe_name.h"
+#include "text/percent_encoding.h"
 
 namespace zandrel {
 
@@ -45,19 +46,7 @@ void MakeHoldingFolder(const GrabJob& job, const RunState& state, std::string_vi
 std::string ForDisplay(const RunState& state, std::string_view address) {
   const std::string text =
       state.stepping == Stepping::Gbk ? GbkToUtf8Lenient(address) : std::string(address);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) {
-      shown += '%';
-      shown += kHex[c >> 4];
-      shown += kHex[c & 0xF];
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
+  return PercentEncoded(text, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
 }  // namespace zandrel

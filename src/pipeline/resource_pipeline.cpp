@@ -180,10 +180,12 @@ void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
                           PackedReferences& pageReferences) {
   ResourceList wanted;
   ResourceList saved;  // by an earlier step, under its layout's name
+  const RequestAddress page = RequestAddressOf(run.job.pageAddress);
   for (const std::string& address : run.state.browserAddresses) {
     if (!HasWebScheme(address)) continue;
-    if (RequestAddressOf(address) == RequestAddressOf(run.job.pageAddress)) continue;
-    (run.state.ledger.Find(RequestAddressOf(address)) ? saved : wanted).push_back(address);
+    const RequestAddress key = RequestAddressOf(address);
+    if (key == page) continue;
+    (run.state.ledger.Find(key) ? saved : wanted).push_back(address);
   }
   if (!wanted.empty()) {
     run.status.AppendLine("开始下载浏览器加载的文件...");

@@ -21,6 +21,7 @@
 #include "support/forward_proxy.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
+#include "support/shell_command.h"
 #include "support/temp_dir.h"
 
 namespace zandrel::testing {
@@ -34,12 +35,6 @@ struct CliResult {
   std::string out;
   std::string err;
 };
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 // Where zandrel-cli runs: its current folder ("" = the test's), its standard input ("" = none)
 // and the proxy variables of its environment (none unless given, "NAME=VALUE").
@@ -66,30 +61,27 @@ CliPlace WithProxyVariable(std::string variable) {
 
 CliResult RunCli(const std::vector<std::string>& args, const TempDir& dir,
                  const CliPlace& place = {}) {
-  std::string command = Quote(ZANDREL_CLI_PATH);
-  for (const std::string& arg : args) command += " " + Quote(arg);
+  std::string command = ShellQuote(ZANDREL_CLI_PATH);
+  for (const std::string& arg : args) command += " " + ShellQuote(arg);
   const std::string errFile = dir.Folder() + "stderr.txt";
   std::string inputFile = "/dev/null";
   if (!place.input.empty()) {
     inputFile = dir.Folder() + "stdin.txt";
     WriteFileBytes(inputFile, place.input);
   }
-  command += " 2>" + Quote(errFile) + " <" + Quote(inputFile);
+  command += " 2>" + ShellQuote(errFile) + " <" + ShellQuote(inputFile);
   std::string environment = "env";
   for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
                            "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
     environment += std::string(" -u ") + name;
-  for (const std::string& variable : place.proxyEnvironment) environment += " " + Quote(variable);
+  for (const std::string& variable : place.proxyEnvironment)
+    environment += " " + ShellQuote(variable);
   command = environment + " " + command;
-  if (!place.folder.empty()) command = "cd " + Quote(place.folder) + " && " + command;
+  if (!place.folder.empty()) command = "cd " + ShellQuote(place.folder) + " && " + command;
+  CommandResult run = RunShellCommand(command);
   CliResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.exitCode = run.exitCode;
+  result.out = std::move(run.out);
   result.err = ReadFileBytes(errFile);
   return result;
 }

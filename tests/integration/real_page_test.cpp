@@ -8,6 +8,7 @@
 #include <set>
 
 #include "integration/grab_fixture.h"
+#include "support/shell_command.h"
 
 namespace zandrel::testing {
 namespace {
@@ -155,14 +156,10 @@ TEST_P(RealPageTest, NamesFailuresAndLinksMakeAWorkingCopy) {
 #ifdef ZANDREL_CHECK_PATH
   // The copy in a browser with the web blocked: nothing is missing, and the only web load is the
   // image that could not be saved.
-  const std::string command =
-      std::string(ZANDREL_CHECK_PATH) + " --json '" + dir.Folder() + "site/index.html' 2>/dev/null";
-  std::string report;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
-    pclose(pipe);
-  }
+  const std::string report =
+      RunShellCommand(ShellQuote(ZANDREL_CHECK_PATH) + " --json " +
+                      ShellQuote(dir.Folder() + "site/index.html") + " 2>/dev/null")
+          .out;
   EXPECT_EQ(report, "{\"missing\":[],\"web\":[\"" + u + "/s/img/gone.png\"]}\n");
 #endif
 }

@@ -11,6 +11,7 @@
 #include "app/companion_renderer.h"
 #include "grab_fixture.h"
 #include "support/scripted_site.h"
+#include "support/shell_command.h"
 
 namespace zandrel::testing {
 namespace {
@@ -18,15 +19,11 @@ namespace {
 // zandrel-check's exit status for the copy (from disk, or --served).
 int CopyCheckExit(const std::string& page, bool served, std::string& out) {
 #ifdef ZANDREL_CHECK_PATH
-  const std::string command =
-      std::string(ZANDREL_CHECK_PATH) + (served ? " --served '" : " '") + page + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  CommandResult check =
+      RunShellCommand(ShellQuote(ZANDREL_CHECK_PATH) + (served ? " --served " : " ") +
+                      ShellQuote(page) + " 2>/dev/null");
+  out += check.out;
+  return check.exitCode;
 #else
   (void)page;
   (void)served;
@@ -121,16 +118,11 @@ TEST_P(RenderRunTest, BrowserThatCannotStartLeavesTheStaticRun) {
 #ifdef ZANDREL_CLI_PATH
 // zandrel-cli's exit status and standard output for the arguments (each quoted for the shell).
 int RunCliRender(const std::vector<std::string>& arguments, std::string& out) {
-  std::string command = ZANDREL_CLI_PATH;
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string command = ShellQuote(ZANDREL_CLI_PATH);
+  for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+  CommandResult run = RunShellCommand(command + " 2>/dev/null");
+  out += run.out;
+  return run.exitCode;
 }
 
 TEST(RenderCli, SnapshotFromTheCommandLine) {

@@ -6,13 +6,12 @@
 #include <map>
 
 #include "app/job_operations.h"
-#include "support/table_fetcher.h"
-#include "support/temp_dir.h"
+#include "support/table_run.h"
 
 namespace zandrel::testing {
 namespace {
 
-class DownloaderTest : public ::testing::Test {
+class DownloaderTest : public ::testing::Test, protected TableRun {
  protected:
   void SetUp() override {
     job.pageAddress = "http://h.com/d/p.html";
@@ -23,15 +22,6 @@ class DownloaderTest : public ::testing::Test {
     state.Reset();
     fetcher.bodies = {{"http://h.com/d/img/a.gif", "GIF-A"}, {"http://h.com/d/js/s.js", "S();"}};
   }
-  std::string Saved(const std::string& relative) { return ReadFileBytes(dir.path() / relative); }
-
-  TempDir dir;
-  GrabJob job;
-  RunState state;
-  StatusLog status;
-  MappingLog mapping;
-  TableFetcher fetcher;
-  RunContext run{job, state, status, mapping, fetcher};
   Downloader downloader{run};
 };
 

@@ -9,8 +9,7 @@
 #include "app/job_operations.h"
 #include "paths/request_address.h"
 #include "support/layouts.h"
-#include "support/table_fetcher.h"
-#include "support/temp_dir.h"
+#include "support/table_run.h"
 
 namespace zandrel::testing {
 namespace {
@@ -21,7 +20,7 @@ constexpr const char* kPage =
     "<img src=\"img/a.gif\"><img src=\"IMG/../img/a.gif\"><img src=\"HTTP://h.com/d/img/a.gif\">\n"
     "<img src=\"img/gone.gif\"><img src=\"x/logo.png\"><img src=\"y/logo.png\">\n";
 
-class ResourcePipelineTest : public ::testing::TestWithParam<SaveLayout> {
+class ResourcePipelineTest : public ::testing::TestWithParam<SaveLayout>, protected TableRun {
  protected:
   void SetUp() override {
     job.pageAddress = "http://h.com/d/p.html";
@@ -45,15 +44,6 @@ class ResourcePipelineTest : public ::testing::TestWithParam<SaveLayout> {
         {"http://h.com/d/y/logo.png", "Y"},
     };
   }
-  std::string Saved(const std::string& relative) { return ReadFileBytes(dir.path() / relative); }
-
-  TempDir dir;
-  GrabJob job;
-  RunState state;
-  StatusLog status;
-  MappingLog mapping;
-  TableFetcher fetcher;
-  RunContext run{job, state, status, mapping, fetcher};
 };
 
 TEST_P(ResourcePipelineTest, FetchesEachFileOnceAndLinksTheCopyThroughTheLedger) {
