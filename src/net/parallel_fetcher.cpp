@@ -57,6 +57,7 @@ ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions
   // Room for every worker first: a thread that has started is never dropped on the floor.
   fetchers_.reserve(static_cast<size_t>(jobs_));
   workers_.reserve(static_cast<size_t>(jobs_));
+  busySince_.reserve(static_cast<size_t>(jobs_));
   std::lock_guard<std::mutex> lock(mutex_);
   if (!StartWorker()) throw std::system_error(EAGAIN, std::generic_category(), "no worker thread");
 }
@@ -69,10 +70,13 @@ bool ParallelFetcher::StartWorker() {
     fetchers_.push_back(std::make_unique<CurlFetcher>(http_));
     CurlFetcher* fetcher = fetchers_.back().get();
     if (cancelled_) fetcher->Cancel();
-    auto work = [this, fetcher] { WorkerLoop(*fetcher); };
+    busySince_.emplace_back();
+    const size_t slot = workers_.size();
+    auto work = [this, fetcher, slot] { WorkerLoop(*fetcher, slot); };
     workers_.push_back(parallel_.startThread ? parallel_.startThread(work) : std::thread(work));
   } catch (...) {
     if (fetchers_.size() > workers_.size()) fetchers_.pop_back();
+    if (busySince_.size() > workers_.size()) busySince_.pop_back();
     jobs_ = std::max<int>(1, static_cast<int>(workers_.size()));
     return false;
   }
@@ -81,9 +85,31 @@ bool ParallelFetcher::StartWorker() {
 }
 
 void ParallelFetcher::StartWorkersForQueue() {
+  if (!slow_) NoteSlowTransfers();
+  if (!slow_ && !workers_.empty()) return;
   while (freeWorkers_ < queue_.size() && static_cast<int>(workers_.size()) < jobs_ &&
          StartWorker()) {
   }
+}
+
+void ParallelFetcher::NoteSlowTransfers() {
+  const Clock::time_point now = Clock::now();
+  for (const auto& since : busySince_) {
+    if (since && now - *since >= parallel_.rampDelay) {
+      slow_ = true;
+      return;
+    }
+  }
+}
+
+std::optional<ParallelFetcher::Clock::time_point> ParallelFetcher::RampDue() const {
+  if (slow_ || queue_.empty() || freeWorkers_ > 0 || static_cast<int>(workers_.size()) >= jobs_)
+    return std::nullopt;
+  std::optional<Clock::time_point> oldest;
+  for (const auto& since : busySince_)
+    if (since && (!oldest || *since < *oldest)) oldest = since;
+  if (!oldest) return std::nullopt;
+  return *oldest + parallel_.rampDelay;
 }
 
 int ParallelFetcher::jobs() const {
@@ -205,9 +231,16 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
     // A waited-for entry may start where the ahead budget holds the others back.
     workAvailable_.notify_one();
   }
-  resultReady_.wait(lock, [&] {
-    return stopping_ || entry.state == State::Done || entry.state == State::Dropped;
-  });
+  // While one worker is busy and work waits, the wait also watches for the server turning out
+  // slow, to start the other workers then.
+  while (!stopping_ && entry.state != State::Done && entry.state != State::Dropped) {
+    const std::optional<Clock::time_point> rampDue = RampDue();
+    if (!rampDue) {
+      resultReady_.wait(lock);
+    } else if (resultReady_.wait_until(lock, *rampDue) == std::cv_status::timeout) {
+      StartWorkersForQueue();
+    }
+  }
   --entry.waiters;
   if (entry.state != State::Done) {
     result.error.kind = FetchError::Kind::Cancelled;
@@ -234,7 +267,7 @@ FetchResult ParallelFetcher::Fetch(const std::string& address) {
   return result;
 }
 
-void ParallelFetcher::WorkerLoop(CurlFetcher& fetcher) {
+void ParallelFetcher::WorkerLoop(CurlFetcher& fetcher, size_t slot) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     std::deque<Entry*>::iterator next;
@@ -251,6 +284,7 @@ void ParallelFetcher::WorkerLoop(CurlFetcher& fetcher) {
     const std::string& host = entry.host;
     FetchResult result;
     bool started = false;
+    bool tookLong = false;
     try {
       ++runningPerHost_[host];
       started = true;
@@ -259,17 +293,25 @@ void ParallelFetcher::WorkerLoop(CurlFetcher& fetcher) {
     }
     if (started) {
       entry.state = State::Running;
+      const Clock::time_point since = Clock::now();
+      busySince_[slot] = since;
       lock.unlock();
       result = FetchWithoutThrowing(fetcher, *entry.address);
       lock.lock();
+      busySince_[slot].reset();
       const auto running = runningPerHost_.find(host);
       if (--running->second == 0) runningPerHost_.erase(running);
+      tookLong = Clock::now() - since >= parallel_.rampDelay;
     }
 
     heldBytes_ += result.body.size();
     entry.result = std::move(result);
     entry.state = State::Done;
     ++freeWorkers_;
+    if (tookLong && !slow_) {
+      slow_ = true;  // a slow server: help for the work waiting
+      StartWorkersForQueue();
+    }
     // This worker looks for its next entry itself, also one its freed host slot lets start.
     if (entry.waiters > 0) resultReady_.notify_all();
   }

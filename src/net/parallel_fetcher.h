@@ -1,8 +1,10 @@
 // Overlapping downloads: a Fetcher that starts announced addresses early, several at once, on
 // worker threads that each own a CurlFetcher (one transfer per worker). MakeFetcher makes one for
 // more than one job; one at a time is a plain CurlFetcher. Workers start as work comes: the first
-// with the fetcher, another whenever more addresses wait than workers are free to take them, up
-// to `jobs`; so a page of two files starts no more than it needs.
+// with the fetcher; more, up to `jobs`, once the server is found slow (a transfer has taken
+// `rampDelay`) and whenever more addresses wait than workers are free to take them. A server
+// that answers at once is served by one worker, beside the thread that scans what it fetched:
+// there more threads only compete for the processor with each other and with the server.
 //
 // - Prefetch(addresses) queues the addresses, in the given order, behind those queued before;
 //   PrefetchFirst(addresses) ahead of them.
@@ -34,6 +36,7 @@
 // start is queued, a Fetch when its own address is done.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -57,6 +60,9 @@ namespace zandrel {
 struct ParallelFetcherOptions {
   int maxPerHost = 6;  // transfers at once to one scheme://host:port
   std::uint64_t maxAheadBytes = std::uint64_t{32} * 1024 * 1024;
+  // A transfer that runs this long marks the server slow: from then on workers start for all the
+  // addresses waiting, up to `jobs`. Until then one worker fetches.
+  std::chrono::milliseconds rampDelay{10};
   // Starts a worker thread; the default makes a std::thread. It may throw (as std::thread does
   // when the system has no thread to give); tests make it fail.
   std::function<std::thread(std::function<void()>)> startThread;
@@ -103,12 +109,20 @@ class ParallelFetcher : public Fetcher {
     std::optional<FetchResult> result;  // while Done
   };
 
-  void WorkerLoop(CurlFetcher& fetcher);
+  using Clock = std::chrono::steady_clock;
+
+  void WorkerLoop(CurlFetcher& fetcher, size_t slot);
   // Under mutex_: starts one more worker; false (and no more workers from now on) when the
   // system gives no thread or no fetcher can be made.
   bool StartWorker();
-  // Under mutex_: starts workers while more entries are queued than workers are free to take.
+  // Under mutex_: starts workers while more entries are queued than workers are free to take,
+  // beyond the first only once the server is found slow (see RampDue).
   void StartWorkersForQueue();
+  // Under mutex_: when the server is not known to be slow yet, but work waits for a worker, the
+  // time at which the longest-running transfer will have taken rampDelay; nullopt otherwise.
+  std::optional<Clock::time_point> RampDue() const;
+  // Under mutex_: marks the server slow when a running transfer has taken rampDelay by now.
+  void NoteSlowTransfers();
   Entry& EntryFor(const std::string& address);
   // The addresses never seen before, queued in order behind the others or ahead of them.
   void Queue(const std::vector<std::string>& addresses, bool first);
@@ -122,6 +136,9 @@ class ParallelFetcher : public Fetcher {
   std::vector<std::unique_ptr<CurlFetcher>> fetchers_;  // one per worker
   std::vector<std::thread> workers_;
   size_t freeWorkers_ = 0;  // workers not running a transfer
+  // When each worker's running transfer started (by worker), or nullopt while it has none.
+  std::vector<std::optional<Clock::time_point>> busySince_;
+  bool slow_ = false;  // a transfer took rampDelay: workers start for all the work waiting
 
   mutable std::mutex mutex_;
   std::condition_variable workAvailable_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -355,7 +356,8 @@ TEST(ParallelFetcherTest, ThreadsThatCannotStartLeaveAWorkingFetcher) {
   const auto site = ServeSite(server, 10);
   for (const int threadsGiven : {0, 2}) {
     ParallelFetcherOptions options;
-    int started = 0;
+    options.rampDelay = std::chrono::milliseconds(0);  // every worker is asked for at once
+    std::atomic<int> started{0};
     options.startThread = [&](std::function<void()> work) {
       if (started == threadsGiven) throw std::system_error(EAGAIN, std::generic_category());
       ++started;
@@ -373,15 +375,15 @@ TEST(ParallelFetcherTest, ThreadsThatCannotStartLeaveAWorkingFetcher) {
   }
 }
 
-// Workers start as addresses wait for them: a page of two files needs one, a queue of many
-// starts all that are allowed.
+// Workers start as addresses wait for them: a page of two files needs one, a queue of many from
+// a slow server starts all that are allowed.
 TEST(ParallelFetcherTest, WorkersStartAsWorkComes) {
   TestServer server;
   server.SetDelay(std::chrono::milliseconds(30));
   const auto site = ServeSite(server, 24);
   for (const size_t announced : {size_t{0}, size_t{1}, site.size() - 1}) {
     ParallelFetcherOptions options;
-    int started = 0;
+    std::atomic<int> started{0};
     options.startThread = [&](std::function<void()> work) {
       ++started;
       return std::thread(std::move(work));
@@ -392,6 +394,36 @@ TEST(ParallelFetcherTest, WorkersStartAsWorkComes) {
     fetcher.Prefetch(std::vector<std::string>(site.begin() + 1, site.begin() + 1 + announced));
     for (size_t i = 1; i <= announced; ++i) EXPECT_EQ(fetcher.Fetch(site[i]).ok, i != 7);
     EXPECT_EQ(started, announced <= 1 ? 1 : 6) << announced;
+  }
+}
+
+// A server that answers at once is served by one worker; once a transfer takes rampDelay, the
+// other workers start for the work waiting.
+TEST(ParallelFetcherTest, MoreWorkersStartOnlyForASlowServer) {
+  struct Case {
+    std::chrono::milliseconds serverDelay;
+    std::chrono::milliseconds rampDelay;
+    int workers;  // started in the end
+  };
+  for (const Case& c : {Case{std::chrono::milliseconds(0), std::chrono::seconds(5), 1},
+                        Case{std::chrono::milliseconds(100), std::chrono::milliseconds(20), 4}}) {
+    TestServer server;
+    server.SetDelay(c.serverDelay);
+    const auto site = ServeSite(server, 16);
+    ParallelFetcherOptions options;
+    options.rampDelay = c.rampDelay;
+    std::atomic<int> started{0};
+    options.startThread = [&](std::function<void()> work) {
+      ++started;
+      return std::thread(std::move(work));
+    };
+    ParallelFetcher fetcher(Jobs(4), options);
+
+    fetcher.Prefetch(site);
+    for (size_t i = 0; i < site.size(); ++i) EXPECT_EQ(fetcher.Fetch(site[i]).ok, i != 7) << i;
+
+    EXPECT_EQ(started, c.workers) << c.serverDelay.count();
+    EXPECT_EQ(server.MaxConcurrentRequests() > 1, c.workers > 1) << c.serverDelay.count();
   }
 }
 
