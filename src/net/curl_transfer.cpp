@@ -9,9 +9,6 @@
 namespace zandrel {
 namespace {
 
-// libcurl's receive buffer of a transfer.
-constexpr long kReceiveBufferBytes = 256 * 1024;
-
 // A Content-Length up to this is reserved before the body arrives.
 constexpr std::uint64_t kLargestReservation = std::uint64_t{64} * 1024 * 1024;
 
@@ -126,9 +123,6 @@ CurlTransfer::CurlTransfer(const CurlFetcherOptions& options)
   const auto lowSpeedTime = std::max<std::chrono::seconds::rep>(options.timeout.count(), 0);
   Set(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(lowSpeedTime));
   Set(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
-  // Bodies arrive in reads of up to this much: a large file takes a tenth of the calls of
-  // libcurl's 16 KiB.
-  Set(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   Set(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
   Set(easy, CURLOPT_NOPROGRESS, 0L);
   Set(easy, CURLOPT_XFERINFOFUNCTION, &Progress);
