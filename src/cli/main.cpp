@@ -193,6 +193,10 @@ int main(int argc, char** argv) {
   // back to the system when freed. With glibc's sliding threshold they land in the heap once
   // the first is freed, and the heap keeps the room of every page-sized copy the run made.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  // Freed room at the top of the heap is kept up to 8 MiB rather than 128 KiB: every file of the
+  // run is read, scanned and rewritten in buffers of its size, and handing them back to the
+  // system after each file only made the next one fault in fresh pages.
+  mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
   // One heap for every thread: the fetch workers allocate little beyond the bodies they hand to
   // the run's thread, and an arena of their own costs each of them hundreds of fresh pages.
   mallopt(M_ARENA_MAX, 1);
