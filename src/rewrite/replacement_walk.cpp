@@ -134,6 +134,7 @@ class OneWalk {
   std::vector<std::pair<uint32_t, size_t>> WholeOccurrences() const {
     std::vector<std::pair<uint32_t, size_t>> found;
     for (size_t begin = 0; begin < text_.size(); ++begin) {
+      if (!references_.MayBeginWith(text_[begin])) continue;
       if (!StartsCharacter(begin) || (begin > 0 && ContinuesPath(text_[begin - 1]))) continue;
       references_.MatchesAt(text_, begin, [&](uint32_t id, size_t length) {
         const size_t end = begin + length;

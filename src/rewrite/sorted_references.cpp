@@ -48,6 +48,17 @@ SortedReferences::SortedReferences(const std::vector<std::string_view>& texts) {
   // firstByte_[b] counts the texts whose first byte is below b.
   for (uint32_t id : order_) ++firstByte_[Fold(texts_[id][0]) + 1];
   for (size_t b = 1; b < firstByte_.size(); ++b) firstByte_[b] += firstByte_[b - 1];
+  for (std::string_view text : texts_) {
+    const unsigned char first = Fold(text[0]);
+    mayBegin_[first] = true;
+    if (first >= 'a' && first <= 'z') mayBegin_[first - 32] = true;
+    if (text.size() == 1) {
+      oneByte_[first] = true;
+      continue;
+    }
+    const unsigned pair = first * 256u + Fold(text[1]);
+    firstTwo_[pair / 64] |= uint64_t{1} << (pair % 64);
+  }
 }
 
 }  // namespace zandrel

@@ -28,6 +28,9 @@ class SortedReferences {
   void MatchesAt(std::string_view text, size_t start, Found&& found) const {
     if (start >= text.size()) return;
     const unsigned char first = Fold(text[start]);
+    // Most places begin no text: their first two bytes begin none, and no text is that one byte.
+    if (!oneByte_[first] && start + 1 < text.size() && !BeginsAText(first, Fold(text[start + 1])))
+      return;
     uint32_t lo = firstByte_[first];
     uint32_t hi = firstByte_[first + 1];
     // Every text of order_[lo, hi) begins with the `depth` bytes of `text` from `start`.
@@ -59,6 +62,10 @@ class SortedReferences {
     }
   }
 
+  // Whether a kept text begins with this byte (ignoring case): where no text can begin, a walk
+  // over a text need not call MatchesAt.
+  bool MayBeginWith(char c) const { return mayBegin_[static_cast<unsigned char>(c)]; }
+
   static unsigned char Fold(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte + 32) : byte;
@@ -68,8 +75,17 @@ class SortedReferences {
   std::vector<std::string_view> texts_;  // the kept texts, by id
   std::vector<uint32_t> kept_;           // their indices in the given texts, by id
   std::vector<uint32_t> order_;          // the ids, sorted by their texts ignoring case
+  bool BeginsAText(unsigned char first, unsigned char second) const {
+    const unsigned pair = first * 256u + second;
+    return (firstTwo_[pair / 64] >> (pair % 64)) & 1u;
+  }
+
   // order_[firstByte_[b], firstByte_[b + 1]) holds the texts whose first byte folds to b.
   std::array<uint32_t, 257> firstByte_{};
+  std::array<bool, 256> oneByte_{};   // a text of that one (folded) byte is kept
+  std::array<bool, 256> mayBegin_{};  // by byte, unfolded: a kept text begins with it
+  // One bit per pair of folded bytes that a kept text of two bytes or more begins with.
+  std::array<uint64_t, 65536 / 64> firstTwo_{};
 };
 
 }  // namespace zandrel

@@ -50,6 +50,28 @@ TEST(SortedReferences, FindsEveryTextThatBeginsThere) {
     EXPECT_EQ(MatchesAt(references, c.text, c.start), c.expected) << c.text << " @" << c.start;
 }
 
+// Without texts of one byte, a place is looked at further only when its first two bytes (in
+// either case) begin a text.
+TEST(SortedReferences, FirstTwoBytesDecideWithoutOneByteTexts) {
+  const std::vector<std::string_view> texts = {"ab/c.gif", "Xy.png", "a\xC3\xA9.gif"};
+  const SortedReferences references(texts);
+  const struct {
+    std::string text;
+    size_t start;
+    Matches expected;
+  } cases[] = {
+      {"AB/C.GIF", 0, {{"ab/c.gif", 8}}},
+      {"url(xY.png)", 4, {{"Xy.png", 6}}},
+      {"a\xC3\xA9.gif", 0, {{"a\xC3\xA9.gif", 7}}},
+      {"ac/c.gif", 0, {}},
+      {"aB", 0, {}},  // the text ends inside every candidate
+      {"a", 0, {}},   // one byte left, no text of one byte
+      {"xa", 0, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MatchesAt(references, c.text, c.start), c.expected) << c.text << " @" << c.start;
+}
+
 TEST(SortedReferences, NothingKeptFindsNothing) {
   const SortedReferences references(std::vector<std::string_view>{"", ""});
   EXPECT_TRUE(references.Kept().empty());
