@@ -136,7 +136,10 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   line += "下载完成！";
   run_.status.AppendLine(line);
   if (form == DownloadForm::Script) result.bytes = std::move(body);
-  if (form == DownloadForm::Stylesheet) result.text = std::string(AsText(body));
+  if (form == DownloadForm::Stylesheet) {
+    body.resize(AsText(body).size());  // the text ends at the first zero byte
+    result.text = std::move(body);
+  }
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include "rewrite/text_steps.h"
 
+#include <algorithm>
+
 #include "text/cut.h"
 #include "text/markup.h"
 #include "text/offsets.h"
@@ -98,7 +100,8 @@ std::string StripTag(std::string_view tag) {
 
 std::string NormalizeLineEnds(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 32);
+  // Room for a CR before every LF: the text is built once, never moved while it grows.
+  out.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
   // The bytes up to each LF are copied as one piece.
   size_t from = 0;
   while (from < text.size()) {

@@ -89,6 +89,8 @@ std::optional<Blocks> WalkOnce(std::string_view text, std::string_view opening,
                                BlockRest rest) {
   if (text.size() >= 0xFFFFFFFFu) return std::nullopt;
   Blocks out;
+  // The rest kept is at most the text: room for it at once rather than a copy per doubling.
+  if (rest == BlockRest::Keep) out.rest.reserve(text.size());
   TakenBlocks taken(text);
   std::vector<size_t> inner;
   size_t pos = 0;
