@@ -5,13 +5,23 @@
 namespace zandrel {
 namespace {
 
+// The stylesheet with every occurrence of the page's address taken out; the text itself, not a
+// copy, when it holds none (nearly always).
+std::string_view WithoutPageAddress(std::string_view text, ScanContext& context,
+                                    std::string& storage) {
+  const std::string& page = context.job.pageAddress;
+  const Stepping mode = context.mode();
+  if (page.empty() || FindText(text, page, 1, CaseSensitivity::Match, mode) == -1) return text;
+  storage = ReplaceText(text, page, "", kAll, CaseSensitivity::Match, mode);
+  return storage;
+}
+
 void ScanStylesheetBlocks(std::string_view text, std::string_view address, std::string_view opening,
                           std::string_view closing, ScanContext& context, FoundReferences& found) {
-  const Stepping mode = context.mode();
-  const std::string folder = StylesheetFolder(address, mode);
-  const std::string work =
-      ReplaceText(text, context.job.pageAddress, "", kAll, CaseSensitivity::Match, mode);
-  UrlBlockScan(work, opening, closing, folder, context, found);
+  const std::string folder = StylesheetFolder(address, context.mode());
+  std::string storage;
+  UrlBlockScan(WithoutPageAddress(text, context, storage), opening, closing, folder, context,
+               found);
 }
 
 }  // namespace
@@ -23,10 +33,10 @@ FoundReferences ScanStylesheetImports(std::string_view stylesheetText,
   // Then the imports written as strings.
   const Stepping mode = context.mode();
   if (FindText(stylesheetText, "@import", 1, CaseSensitivity::Ignore, mode) == -1) return found;
-  const std::string work =
-      ReplaceText(stylesheetText, context.job.pageAddress, "", kAll, CaseSensitivity::Match, mode);
+  std::string storage;
   const std::string folder = StylesheetFolder(stylesheetAddress, mode);
-  StringImportScan(work, {folder, "url(\"", false}, context, found);
+  StringImportScan(WithoutPageAddress(stylesheetText, context, storage), {folder, "url(\"", false},
+                   context, found);
   return found;
 }
 
