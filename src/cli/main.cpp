@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -201,12 +202,19 @@ int main(int argc, char** argv) {
   // the run's thread, and an arena of their own costs each of them hundreds of fresh pages.
   mallopt(M_ARENA_MAX, 1);
   // Nothing the run throws ends the program unreported.
+  int status = kExitPageFailed;
   try {
-    return RunCli(argc, argv);
+    status = RunCli(argc, argv);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zandrel-cli: 运行出错：%s\n", error.what());
   } catch (...) {
     std::fprintf(stderr, "zandrel-cli: 运行出错！\n");
   }
-  return kExitPageFailed;
+  // Every run is over, its threads joined and its files closed: the program ends without taking
+  // libcurl and OpenSSL apart, whose teardown was a tenth of a small run; the system takes back
+  // what they hold. Only the output still buffered is written first.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
