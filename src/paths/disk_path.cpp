@@ -36,9 +36,13 @@ void MakeHoldingFolder(const GrabJob& job, const RunState& state, std::string_vi
   while (slash > 1) {
     const std::filesystem::path folder = DiskPath(job, state, TextLeft(localPath, slash - 1));
     std::error_code ignored;
-    if (std::filesystem::is_symlink(folder, ignored)) return;
-    std::filesystem::create_directory(folder, ignored);
-    if (!std::filesystem::is_directory(folder, ignored)) return;
+    // A folder that is there (nearly always: every file of it asks) costs one look.
+    const std::filesystem::file_status status = std::filesystem::symlink_status(folder, ignored);
+    if (std::filesystem::is_symlink(status)) return;
+    if (!std::filesystem::is_directory(status)) {
+      std::filesystem::create_directory(folder, ignored);
+      if (!std::filesystem::is_directory(folder, ignored)) return;
+    }
     slash = FindText(localPath, "/", slash + 1, CaseSensitivity::Match, Stepping::Byte);
   }
 }
