@@ -20,6 +20,20 @@ Matches MatchesAt(const SortedReferences& references, std::string_view text, siz
   return found;
 }
 
+// A text, a place in it, and every kept text that begins there.
+struct MatchCase {
+  std::string text;
+  size_t start;
+  Matches expected;
+};
+
+void ExpectMatches(const std::vector<std::string_view>& texts,
+                   const std::vector<MatchCase>& cases) {
+  const SortedReferences references(texts);
+  for (const MatchCase& c : cases)
+    EXPECT_EQ(MatchesAt(references, c.text, c.start), c.expected) << c.text << " @" << c.start;
+}
+
 TEST(SortedReferences, KeepsTheFirstOfEqualTextsIgnoringCase) {
   const std::vector<std::string_view> texts = {"b.gif", "", "A.gif", "a.GIF", "a.gif2", "B.GIF"};
   const SortedReferences references(texts);
@@ -30,46 +44,34 @@ TEST(SortedReferences, KeepsTheFirstOfEqualTextsIgnoringCase) {
 TEST(SortedReferences, FindsEveryTextThatBeginsThere) {
   const std::vector<std::string_view> texts = {"img/a.gif", "img",           "IMG/A", "img/b.gif",
                                                "i",         "img/a.gif?v=1", "x",     "img/a.gifx"};
-  const SortedReferences references(texts);
-  const struct {
-    std::string text;
-    size_t start;
-    Matches expected;
-  } cases[] = {
-      {"<img src=\"Img/a.GIF?v=1\">",
-       10,
-       {{"i", 1}, {"img", 3}, {"IMG/A", 5}, {"img/a.gif", 9}, {"img/a.gif?v=1", 13}}},
-      {"img/b.gi", 0, {{"i", 1}, {"img", 3}}},  // the text ends inside the longest candidate
-      {"img/c.gif", 0, {{"i", 1}, {"img", 3}}},
-      {"x", 0, {{"x", 1}}},
-      {"ximg", 1, {{"i", 1}, {"img", 3}}},
-      {"zzz", 0, {}},
-      {"img", 3, {}},  // past the end
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(MatchesAt(references, c.text, c.start), c.expected) << c.text << " @" << c.start;
+  ExpectMatches(
+      texts,
+      {
+          {"<img src=\"Img/a.GIF?v=1\">",
+           10,
+           {{"i", 1}, {"img", 3}, {"IMG/A", 5}, {"img/a.gif", 9}, {"img/a.gif?v=1", 13}}},
+          {"img/b.gi", 0, {{"i", 1}, {"img", 3}}},  // the text ends inside the longest candidate
+          {"img/c.gif", 0, {{"i", 1}, {"img", 3}}},
+          {"x", 0, {{"x", 1}}},
+          {"ximg", 1, {{"i", 1}, {"img", 3}}},
+          {"zzz", 0, {}},
+          {"img", 3, {}},  // past the end
+      });
 }
 
 // Without texts of one byte, a place is looked at further only when its first two bytes (in
 // either case) begin a text.
 TEST(SortedReferences, FirstTwoBytesDecideWithoutOneByteTexts) {
   const std::vector<std::string_view> texts = {"ab/c.gif", "Xy.png", "a\xC3\xA9.gif"};
-  const SortedReferences references(texts);
-  const struct {
-    std::string text;
-    size_t start;
-    Matches expected;
-  } cases[] = {
-      {"AB/C.GIF", 0, {{"ab/c.gif", 8}}},
-      {"url(xY.png)", 4, {{"Xy.png", 6}}},
-      {"a\xC3\xA9.gif", 0, {{"a\xC3\xA9.gif", 7}}},
-      {"ac/c.gif", 0, {}},
-      {"aB", 0, {}},  // the text ends inside every candidate
-      {"a", 0, {}},   // one byte left, no text of one byte
-      {"xa", 0, {}},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(MatchesAt(references, c.text, c.start), c.expected) << c.text << " @" << c.start;
+  ExpectMatches(texts, {
+                           {"AB/C.GIF", 0, {{"ab/c.gif", 8}}},
+                           {"url(xY.png)", 4, {{"Xy.png", 6}}},
+                           {"a\xC3\xA9.gif", 0, {{"a\xC3\xA9.gif", 7}}},
+                           {"ac/c.gif", 0, {}},
+                           {"aB", 0, {}},  // the text ends inside every candidate
+                           {"a", 0, {}},   // one byte left, no text of one byte
+                           {"xa", 0, {}},
+                       });
 }
 
 TEST(SortedReferences, NothingKeptFindsNothing) {
