@@ -8,7 +8,7 @@
 # the installed shared libcurl instead.
 set -euo pipefail
 
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/zandrel/curl-source"
+cache="${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/zandrel/curl-source"
 version="$(dpkg-query -W -f='${Version}' libcurl4-openssl-dev 2>/dev/null || true)"
 if [ -z "$version" ]; then
   echo "curl_source: libcurl4-openssl-dev is not installed" >&2
@@ -31,6 +31,7 @@ done
 
 # A private source list, package lists and cache: the machine's apt set-up stays as it is. The
 # archive's signatures are checked as for any package (apt's trusted keys).
+# shellcheck source=/dev/null
 codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
 if [ -z "$codename" ]; then
   echo "curl_source: no VERSION_CODENAME in /etc/os-release" >&2
