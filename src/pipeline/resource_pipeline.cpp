@@ -210,29 +210,34 @@ void RunResourcePipeline(RunContext& run) {
 
   std::string page = PageTextForScanning(run);
   run.state.baseAddress = BaseAddressOf(run, page);
+  // The fetcher starts on each list as soon as its scan has made it, while the next scans run;
+  // the queue ends in pipeline order (scripts, stylesheets, images, backgrounds, movies, other
+  // files), with the guessed names ahead.
+  auto prefetchRange = [&](ReferenceRange range) {
+    downloader.Prefetch(lists.pageReferences, range.first, range.last);
+  };
   status.AppendLine("开始获取CSS文件地址，如果网页较大，请耐心等待！");
   lists.stylesheetList =
       AddressesIn(lists.pageReferences, TakePageReferences(ScanStylesheets(page, scan), lists));
+  downloader.Prefetch(lists.stylesheetList);
   status.AppendLine("开始获取JS文件地址，如果网页较大，请耐心等待！");
   lists.pageScripts =
       AddressesIn(lists.pageReferences, TakePageReferences(ScanScripts(page, scan), lists));
+  downloader.PrefetchFirst(lists.pageScripts);
   status.AppendLine("开始获取IMG文件地址，如果网页较大，请耐心等待！");
   lists.pageImages = TakePageReferences(ScanImages(page, scan), lists);
+  prefetchRange(lists.pageImages);
   status.AppendLine("开始获取CSS背景图片地址，如果网页较大，请耐心等待！");
   lists.pageBackgrounds = TakePageReferences(ScanPageBackgrounds(page, scan), lists);
+  prefetchRange(lists.pageBackgrounds);
   status.AppendLine("开始获取SWF文件地址，如果网页较大，请耐心等待！");
   lists.pageFlashMovies = TakePageReferences(ScanFlashMovies(page, scan), lists);
+  prefetchRange(lists.pageFlashMovies);
   status.AppendLine("开始获取其它资源地址，如果网页较大，请耐心等待！");
   std::vector<size_t> scriptNames;
   TakeOtherResources(ScanOtherResourcesWithScriptNames(page, scan, scriptNames), scriptNames,
                      lists);
-
-  // Everything the page names is known now: let the fetcher start on it in pipeline order.
-  downloader.Prefetch(lists.pageScripts);
-  downloader.Prefetch(lists.stylesheetList);
-  for (ReferenceRange range :
-       {lists.pageImages, lists.pageBackgrounds, lists.pageFlashMovies, lists.pageOtherResources})
-    downloader.Prefetch(lists.pageReferences, range.first, range.last);
+  prefetchRange(lists.pageOtherResources);
   for (ReferenceRange range : lists.pageScriptNames)
     PrefetchFirstGuesses(downloader, AddressesIn(lists.pageReferences, range));
   // Rewriting reads the saved page again. Swapped out: assigning "" would keep the buffer.
