@@ -3,8 +3,8 @@
 //   delay_server ROOT PORT_FILE DELAY_MS SECONDS [LOG_FILE]
 // Serves ROOT on 127.0.0.1 on a free port, writes the port to PORT_FILE, holds each request
 // DELAY_MS milliseconds before answering it (requests are held side by side, not in turn) and
-// stops by itself after SECONDS. With LOG_FILE, every request is appended to it as a line:
-// its arrival in milliseconds since the start, a space and its path.
+// stops by itself after SECONDS. With LOG_FILE, every answered request is appended to it as a
+// line: its path, its status and when it was answered (milliseconds since the start).
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -35,21 +35,23 @@ int main(int argc, char** argv) {
     std::cerr << "delay_server: no such folder: " << argv[1] << "\n";
     return 1;
   }
-  // Every request's arrival, in milliseconds since the server started, and its path.
+  // A line per answered request, as nginx's log of the benchmarks has it: its path and status,
+  // then when it was answered, in milliseconds since the server started.
   const auto started = std::chrono::steady_clock::now();
   std::mutex logMutex;
   std::ofstream log;
   if (argc == 6) log.open(argv[5], std::ios::app);
-  server.set_pre_routing_handler([&, delay](const httplib::Request& request, httplib::Response&) {
-    if (log.is_open()) {
-      const auto now = std::chrono::steady_clock::now();
-      std::lock_guard<std::mutex> lock(logMutex);
-      log << std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count() << " "
-          << request.path << "\n"
-          << std::flush;
-    }
+  server.set_pre_routing_handler([delay](const httplib::Request&, httplib::Response&) {
     std::this_thread::sleep_for(delay);
     return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.set_logger([&](const httplib::Request& request, const httplib::Response& response) {
+    if (!log.is_open()) return;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(logMutex);
+    log << request.path << " " << response.status << " "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count() << "\n"
+        << std::flush;
   });
 
   // The library listens with a backlog of 5: eight clients connecting at once overflow it, and
