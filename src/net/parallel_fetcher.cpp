@@ -85,8 +85,9 @@ bool ParallelFetcher::StartWorker() {
 }
 
 void ParallelFetcher::StartWorkersForQueue() {
+  // The first worker starts with the fetcher; the others once the server is found slow.
   if (!slow_) NoteSlowTransfers();
-  if (!slow_ && !workers_.empty()) return;
+  if (!slow_) return;
   while (freeWorkers_ < queue_.size() && static_cast<int>(workers_.size()) < jobs_ &&
          StartWorker()) {
   }

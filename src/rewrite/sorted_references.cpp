@@ -52,10 +52,7 @@ SortedReferences::SortedReferences(const std::vector<std::string_view>& texts) {
     const unsigned char first = Fold(text[0]);
     mayBegin_[first] = true;
     if (first >= 'a' && first <= 'z') mayBegin_[first - 32] = true;
-    if (text.size() == 1) {
-      oneByte_[first] = true;
-      continue;
-    }
+    if (text.size() == 1) continue;
     const unsigned pair = first * 256u + Fold(text[1]);
     firstTwo_[pair / 64] |= uint64_t{1} << (pair % 64);
   }

@@ -28,11 +28,14 @@ class SortedReferences {
   void MatchesAt(std::string_view text, size_t start, Found&& found) const {
     if (start >= text.size()) return;
     const unsigned char first = Fold(text[start]);
-    // Most places begin no text: their first two bytes begin none, and no text is that one byte.
-    if (!oneByte_[first] && start + 1 < text.size() && !BeginsAText(first, Fold(text[start + 1])))
-      return;
     uint32_t lo = firstByte_[first];
     uint32_t hi = firstByte_[first + 1];
+    if (lo == hi) return;
+    // Most places begin no text: their first two bytes begin none, and no text is that one byte
+    // (it would sort first).
+    if (texts_[order_[lo]].size() > 1 && start + 1 < text.size() &&
+        !BeginsAText(first, Fold(text[start + 1])))
+      return;
     // Every text of order_[lo, hi) begins with the `depth` bytes of `text` from `start`.
     for (size_t depth = 1; lo < hi; ++depth) {
       // A text of exactly `depth` bytes sorts before the longer ones; there is at most one.
@@ -82,8 +85,9 @@ class SortedReferences {
 
   // order_[firstByte_[b], firstByte_[b + 1]) holds the texts whose first byte folds to b.
   std::array<uint32_t, 257> firstByte_{};
-  std::array<bool, 256> oneByte_{};   // a text of that one (folded) byte is kept
-  std::array<bool, 256> mayBegin_{};  // by byte, unfolded: a kept text begins with it
+  // By byte as written: whether a kept text begins with it (firstByte_ says so too; a table, as
+  // walks ask it of every byte).
+  std::array<bool, 256> mayBegin_{};
   // One bit per pair of folded bytes that a kept text of two bytes or more begins with.
   std::array<uint64_t, 65536 / 64> firstTwo_{};
 };
