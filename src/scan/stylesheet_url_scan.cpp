@@ -16,34 +16,28 @@ std::string_view WithoutPageAddress(std::string_view text, ScanContext& context,
   return storage;
 }
 
-void ScanStylesheetBlocks(std::string_view text, std::string_view address, std::string_view opening,
-                          std::string_view closing, ScanContext& context, FoundReferences& found) {
-  const std::string folder = StylesheetFolder(address, context.mode());
-  std::string storage;
-  UrlBlockScan(WithoutPageAddress(text, context, storage), opening, closing, folder, context,
-               found);
-}
-
 }  // namespace
 
 FoundReferences ScanStylesheetImports(std::string_view stylesheetText,
                                       std::string_view stylesheetAddress, ScanContext& context) {
-  FoundReferences found;
-  ScanStylesheetBlocks(stylesheetText, stylesheetAddress, "@import", ";", context, found);
-  // Then the imports written as strings.
   const Stepping mode = context.mode();
-  if (FindText(stylesheetText, "@import", 1, CaseSensitivity::Ignore, mode) == -1) return found;
+  FoundReferences found;
   std::string storage;
+  const std::string_view work = WithoutPageAddress(stylesheetText, context, storage);
   const std::string folder = StylesheetFolder(stylesheetAddress, mode);
-  StringImportScan(WithoutPageAddress(stylesheetText, context, storage), {folder, "url(\"", false},
-                   context, found);
+  UrlBlockScan(work, "@import", ";", folder, context, found);
+  // Then the imports written as strings.
+  if (FindText(stylesheetText, "@import", 1, CaseSensitivity::Ignore, mode) == -1) return found;
+  StringImportScan(work, {folder, "url(\"", false}, context, found);
   return found;
 }
 
 FoundReferences ScanStylesheetImages(std::string_view stylesheetText,
                                      std::string_view stylesheetAddress, ScanContext& context) {
   FoundReferences found;
-  ScanStylesheetBlocks(stylesheetText, stylesheetAddress, "{", "}", context, found);
+  std::string storage;
+  UrlBlockScan(WithoutPageAddress(stylesheetText, context, storage), "{", "}",
+               StylesheetFolder(stylesheetAddress, context.mode()), context, found);
   return found;
 }
 
