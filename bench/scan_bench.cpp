@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/heap_settings.h"
 #include "paths/address.h"
 #include "paths/local_path.h"
 #include "pipeline/look_ahead.h"
@@ -103,6 +104,7 @@ void MeasureSeenMatches(const std::string& path, const GrabJob& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zandrel::UseOneRunHeap();
   int rounds = 5;
   std::vector<std::string> stylesheets;
   std::string seenMatchesPage;

@@ -1,6 +1,5 @@
 // zandrel-cli: grab runs from the command line, one page or a list of pages, status lines on
 // standard output, summaries on standard error, and an exit status that tells how the runs went.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "cli/address_list.h"
 #include "cli/cli_options.h"
 #include "cli/console_report.h"
+#include "cli/heap_settings.h"
 #include "cli/stop_signals.h"
 #include "net/make_fetcher.h"
 #include "run/file_io.h"
@@ -190,17 +190,7 @@ int RunCli(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Buffers of a megabyte and more (page texts, large bodies) are mapped on their own and go
-  // back to the system when freed. With glibc's sliding threshold they land in the heap once
-  // the first is freed, and the heap keeps the room of every page-sized copy the run made.
-  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-  // Freed room at the top of the heap is kept up to 8 MiB rather than 128 KiB: every file of the
-  // run is read, scanned and rewritten in buffers of its size, and handing them back to the
-  // system after each file only made the next one fault in fresh pages.
-  mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
-  // One heap for every thread: the fetch workers allocate little beyond the bodies they hand to
-  // the run's thread, and an arena of their own costs each of them hundreds of fresh pages.
-  mallopt(M_ARENA_MAX, 1);
+  zandrel::UseOneRunHeap();
   // Nothing the run throws ends the program unreported.
   int status = kExitPageFailed;
   try {

@@ -109,7 +109,7 @@ void LocalizePage(RunContext& run, const PackedReferences& pageReferences) {
   page = RemoveIntegrityAttributes(page, mode);
   page = NormalizeLineEnds(page);
   if (!run.state.baseAddress.empty()) page = RemoveBaseTag(page, mode);
-  page = CollapsePageBlankLines(page, mode);
+  page = CollapsePageBlankLines(std::move(page), mode);
   WriteWholeFile(path, page, run.job.saveFolder);
 }
 
@@ -142,6 +142,7 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
       upOneMade = true;
     }
     std::string css = ApplyReplacements(*text, inSubFolder ? upOne.entries : entries, mode);
+    text.reset();  // at most two copies of the stylesheet at any time
     css = CollapseBlankLines(NormalizeLineEnds(css));
     WriteWholeFile(disk, css, run.job.saveFolder);
   }

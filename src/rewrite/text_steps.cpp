@@ -1,6 +1,7 @@
 #include "rewrite/text_steps.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/cut.h"
 #include "text/markup.h"
@@ -12,26 +13,37 @@ namespace {
 // The spaces around the integrity and crossorigin attributes: space, tab, CR and LF.
 bool IsAttributeSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Appends the text with every run of CR LF pairs made one, counting a pair that ends `out`. The
-// bytes between two CRs are copied as one piece.
-void AppendCollapsed(std::string& out, std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t cr = text.find('\r', i);
-    if (cr == std::string_view::npos) {
-      out.append(text.substr(i));
-      return;
+// Moves text[from, to) to `w` with every run of CR LF pairs made one, counting a pair that ends
+// the part written before `w`; returns the end of what it wrote. As w <= from, no byte is
+// overwritten before it is read, and up to the first pair taken out nothing moves at all.
+size_t CollapseTo(std::string& text, size_t w, size_t from, size_t to) {
+  char* bytes = text.data();
+  auto moveTo = [&](size_t begin, size_t end) {
+    if (w != begin) std::memmove(bytes + w, bytes + begin, end - begin);
+    w += end - begin;
+  };
+  size_t i = from;
+  while (i < to) {
+    const void* hit = std::memchr(bytes + i, '\r', to - i);
+    if (!hit) {
+      moveTo(i, to);
+      break;
     }
-    out.append(text.substr(i, cr - i));
+    const size_t cr = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
+    moveTo(i, cr);
     i = cr;
-    if (i + 1 < text.size() && text[i + 1] == '\n') {
-      const bool afterPair = out.size() >= 2 && out[out.size() - 2] == '\r' && out.back() == '\n';
-      if (!afterPair) out.append("\r\n");
+    if (i + 1 < to && bytes[i + 1] == '\n') {
+      const bool afterPair = w >= 2 && bytes[w - 2] == '\r' && bytes[w - 1] == '\n';
+      if (!afterPair) {
+        bytes[w++] = '\r';
+        bytes[w++] = '\n';
+      }
       i += 2;
       continue;
     }
-    out.push_back(text[i++]);
+    bytes[w++] = bytes[i++];
   }
+  return w;
 }
 
 // The end of an attribute's value that starts at `pos` (just after "="), within the tag.
@@ -116,14 +128,13 @@ std::string NormalizeLineEnds(std::string_view text) {
   return out;
 }
 
-std::string CollapseBlankLines(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  AppendCollapsed(out, text);
-  return out;
+std::string CollapseBlankLines(std::string text) {
+  text.resize(CollapseTo(text, 0, 0, text.size()));
+  return text;
 }
 
-std::string CollapsePageBlankLines(std::string_view text, Stepping mode) {
+std::string CollapsePageBlankLines(std::string page, Stepping mode) {
+  const std::string_view text = page;  // read ahead of the collapsed part, which only shrinks
   constexpr size_t npos = std::string_view::npos;
   struct Element {
     std::string_view opening;
@@ -146,8 +157,7 @@ std::string CollapsePageBlankLines(std::string_view text, Stepping mode) {
     }
   };
 
-  std::string out;
-  out.reserve(text.size());
+  size_t written = 0;
   size_t pos = 0;
   while (pos < text.size()) {
     const Element* first = nullptr;
@@ -163,12 +173,15 @@ std::string CollapsePageBlankLines(std::string_view text, Stepping mode) {
     const size_t contentStart = tagEnd == npos ? text.size() : tagEnd + 1;
     size_t contentEnd = FindFrom(text, first->closing, contentStart, CaseSensitivity::Ignore, mode);
     if (contentEnd == npos) contentEnd = text.size();
-    AppendCollapsed(out, text.substr(pos, contentStart - pos));
-    out.append(text.substr(contentStart, contentEnd - contentStart));
+    written = CollapseTo(page, written, pos, contentStart);
+    if (written != contentStart)
+      std::memmove(page.data() + written, page.data() + contentStart, contentEnd - contentStart);
+    written += contentEnd - contentStart;
     pos = contentEnd;
   }
-  if (pos < text.size()) AppendCollapsed(out, text.substr(pos));
-  return out;
+  if (pos < text.size()) written = CollapseTo(page, written, pos, text.size());
+  page.resize(written);
+  return page;
 }
 
 std::string RemoveIntegrityAttributes(std::string_view text, Stepping mode) {

@@ -107,10 +107,10 @@ std::optional<Blocks> WalkOnce(std::string_view text, std::string_view opening,
     }
     const size_t end = close + closing.size();
     if (HoldsTakenBlock(text, start, close, end, opening, mode, taken, inner)) return std::nullopt;
-    out.rest.append(text.substr(pos, start - pos));
-    // Only the last bytes of the rest are looked at (JoinMakesOpening).
-    if (rest == BlockRest::Drop && out.rest.size() > 4096 + opening.size())
-      out.rest.erase(0, out.rest.size() - opening.size());
+    if (rest == BlockRest::Keep)
+      out.rest.append(text.substr(pos, start - pos));
+    else
+      KeepLastBytes(out.rest, text.substr(pos, start - pos), opening.size());
     const FoldedHash block = HashFolded(text.substr(start, end - start));
     if (!taken.Contains(block, start)) {
       taken.Insert(block, start);
@@ -121,7 +121,7 @@ std::optional<Blocks> WalkOnce(std::string_view text, std::string_view opening,
     pos = end;
     joined = true;
   }
-  out.rest.append(text.substr(pos));
+  if (rest == BlockRest::Keep) out.rest.append(text.substr(pos));
   return out;
 }
 
@@ -163,7 +163,7 @@ std::optional<Blocks> WalkBlocks(std::string_view text, std::string_view opening
   if (EndsInsideCharacter(opening, mode) || EndsInsideCharacter(closing, mode)) return std::nullopt;
   if (end == BlockLoopEnd::NoBlock)
     if (auto walked = WalkOnce(text, opening, closing, mode, keep, rest)) return walked;
-  return WalkNestedBlocks(text, opening, closing, mode, end);
+  return WalkNestedBlocks(text, opening, closing, mode, end, keep, rest);
 }
 
 }  // namespace
@@ -174,8 +174,9 @@ Blocks TakeBlocks(std::string_view text, std::string_view opening, std::string_v
   auto walked = WalkBlocks(text, opening, closing, mode, end, keep, rest);
   CountWalk(stats, OnePassIf(walked.has_value()));
   Blocks blocks = walked ? std::move(*walked) : TakeLiterally(text, opening, closing, mode, end);
-  // The plain walk kept only those; the others took them all.
-  if (keep) std::erase_if(blocks.inner, [&keep](const std::string& inner) { return !keep(inner); });
+  // The walks kept only the blocks asked for; the literal loop took them all.
+  if (keep && !walked)
+    std::erase_if(blocks.inner, [&keep](const std::string& inner) { return !keep(inner); });
   if (rest == BlockRest::Drop) std::string().swap(blocks.rest);
   return blocks;
 }

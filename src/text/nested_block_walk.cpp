@@ -16,8 +16,14 @@ constexpr size_t npos = std::string_view::npos;
 class NestedWalk {
  public:
   NestedWalk(std::string_view text, std::string_view opening, std::string_view closing,
-             Stepping mode, BlockLoopEnd end)
-      : text_(text), opening_(opening), closing_(closing), mode_(mode), end_(end) {}
+             Stepping mode, BlockLoopEnd end, const KeepBlock& keep, BlockRest rest)
+      : text_(text),
+        opening_(opening),
+        closing_(closing),
+        mode_(mode),
+        end_(end),
+        keep_(keep),
+        rest_(rest) {}
 
   std::optional<Blocks> Run();
 
@@ -63,6 +69,8 @@ class NestedWalk {
   std::string_view text_, opening_, closing_;
   Stepping mode_;
   BlockLoopEnd end_;
+  const KeepBlock& keep_;
+  BlockRest rest_;
   std::vector<Opening> opens_;
   std::vector<Closing> closes_;
   std::uint32_t firstAlive_ = kNone;
@@ -354,7 +362,11 @@ std::optional<Blocks> NestedWalk::Run() {
   if (!FindDelimiters() || !BuildGroups()) return std::nullopt;
   const bool joinsMatter = n() > 1 || m() > 1;
   Blocks out;
-  out.rest.reserve(text_.size());
+  const bool keepRest = rest_ == BlockRest::Keep;
+  if (keepRest) out.rest.reserve(text_.size());
+  // Without the rest, the kept text is only the last bytes that JoinMakesDelimiter looks at.
+  const size_t lookBack = std::max(n(), m()) - 1;
+  std::string piece;
   std::string whole;
   std::vector<std::uint32_t> matches;
   std::uint32_t next = 0;  // the first opening at or after pos_
@@ -367,7 +379,13 @@ std::optional<Blocks> NestedWalk::Run() {
       out.unclosed = end_ == BlockLoopEnd::NoBlock;
       break;
     }
-    AppendContent(out.rest, pos_, h.pos, next);
+    if (keepRest) {
+      AppendContent(out.rest, pos_, h.pos, next);
+    } else {
+      piece.clear();
+      AppendContent(piece, pos_, h.pos, next);
+      KeepLastBytes(out.rest, piece, lookBack);
+    }
     const std::uint32_t blockEnd = BlockEnd(h);
     whole.clear();
     AppendContent(whole, h.pos, blockEnd, head);
@@ -382,18 +400,33 @@ std::optional<Blocks> NestedWalk::Run() {
     if (joinsMatter)
       for (auto [start, end] : removed)
         if (JoinMakesDelimiter(start, end, out.rest)) return std::nullopt;
-    out.inner.emplace_back(whole, n(), whole.size() - n() - m());
+    const std::string_view inner = std::string_view(whole).substr(n(), whole.size() - n() - m());
+    if (!keep_ || keep_(inner)) out.inner.emplace_back(inner);
   }
-  AppendContent(out.rest, pos_, text_.size(), next);
-  out.rest.shrink_to_fit();
+  if (keepRest) {
+    AppendContent(out.rest, pos_, text_.size(), next);
+    out.rest.shrink_to_fit();
+  } else {
+    std::string().swap(out.rest);
+  }
   return out;
 }
 
 }  // namespace
 
 std::optional<Blocks> WalkNestedBlocks(std::string_view text, std::string_view opening,
-                                       std::string_view closing, Stepping mode, BlockLoopEnd end) {
-  return NestedWalk(text, opening, closing, mode, end).Run();
+                                       std::string_view closing, Stepping mode, BlockLoopEnd end,
+                                       const KeepBlock& keep, BlockRest rest) {
+  return NestedWalk(text, opening, closing, mode, end, keep, rest).Run();
+}
+
+void KeepLastBytes(std::string& kept, std::string_view piece, size_t count) {
+  if (piece.size() >= count) {
+    kept.assign(piece.substr(piece.size() - count));
+    return;
+  }
+  kept.append(piece);
+  if (kept.size() > count) kept.erase(0, kept.size() - count);
 }
 
 }  // namespace zandrel

@@ -22,7 +22,15 @@
 
 namespace zandrel {
 
+// Blocks::inner holds only the blocks `keep` wants; with BlockRest::Drop, Blocks::rest holds
+// only the last bytes the walk looked back at.
 std::optional<Blocks> WalkNestedBlocks(std::string_view text, std::string_view opening,
-                                       std::string_view closing, Stepping mode, BlockLoopEnd end);
+                                       std::string_view closing, Stepping mode, BlockLoopEnd end,
+                                       const KeepBlock& keep = {},
+                                       BlockRest rest = BlockRest::Keep);
+
+// Appends `piece` to `kept` and keeps only its last `count` bytes: all that the walks look back
+// at when the caller drops the rest.
+void KeepLastBytes(std::string& kept, std::string_view piece, size_t count);
 
 }  // namespace zandrel
