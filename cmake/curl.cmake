@@ -61,15 +61,31 @@ if(ZANDREL_CURL_SOURCE AND EXISTS "${ZANDREL_CURL_SOURCE}/CMakeLists.txt"
     LOG_BUILD ON
     LOG_OUTPUT_ON_FAILURE ON)
 
+  # OpenSSL goes in too where its static libraries are installed (libssl-dev holds them):
+  # relocating the shared libcrypto at start-up took longer than a small run's own work. Its
+  # symbols are not exported, so a library that loads the shared OpenSSL (Qt's TLS plug-in)
+  # keeps binding to that one. Like the built-in libcurl, it follows the installed package's
+  # version at the next build.
+  find_library(ZANDREL_SSL_STATIC NAMES libssl.a)
+  find_library(ZANDREL_CRYPTO_STATIC NAMES libcrypto.a)
+  if(ZANDREL_SSL_STATIC AND ZANDREL_CRYPTO_STATIC)
+    set(curl_tls ${ZANDREL_SSL_STATIC} ${ZANDREL_CRYPTO_STATIC} ${CMAKE_DL_LIBS})
+    set(curl_tls_note ", OpenSSL built in")
+  else()
+    set(curl_tls OpenSSL::SSL OpenSSL::Crypto)
+    set(curl_tls_note "")
+  endif()
+
   add_library(zandrel_curl INTERFACE)
   target_include_directories(zandrel_curl INTERFACE ${ZANDREL_CURL_SOURCE}/include)
   target_compile_definitions(zandrel_curl INTERFACE CURL_STATICLIB)
   target_link_libraries(
-    zandrel_curl INTERFACE ${curl_library} OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB
-                           PkgConfig::ZANDREL_IDN2 PkgConfig::ZANDREL_PSL Threads::Threads)
+    zandrel_curl INTERFACE ${curl_library} ${curl_tls} ZLIB::ZLIB PkgConfig::ZANDREL_IDN2
+                           PkgConfig::ZANDREL_PSL Threads::Threads)
+  target_link_options(zandrel_curl INTERFACE "LINKER:--exclude-libs,libssl.a:libcrypto.a")
   add_dependencies(zandrel_curl zandrel_curl_build)
   set(ZANDREL_CURL zandrel_curl)
-  message(STATUS "libcurl: built in, from ${ZANDREL_CURL_SOURCE}")
+  message(STATUS "libcurl: built in, from ${ZANDREL_CURL_SOURCE}${curl_tls_note}")
 else()
   find_package(CURL REQUIRED)
   set(ZANDREL_CURL CURL::libcurl)
