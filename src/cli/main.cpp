@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,7 +34,7 @@ std::unique_ptr<Fetcher> MakeCliFetcher(const FetchSettings& settings, StopReque
 }
 
 int UsageError(const std::string& message) {
-  std::cerr << "zandrel-cli: " << message << "（用法见 zandrel-cli --help）\n";
+  std::fprintf(stderr, "zandrel-cli: %s（用法见 zandrel-cli --help）\n", message.c_str());
   return kExitUsage;
 }
 
@@ -96,7 +95,7 @@ int RunOnePage(const CliOptions& options, StopSignals& signals, ConsoleReport& r
     case Preparation::Ready:
       break;
     case Preparation::EmptyAddress:
-      std::cerr << kEmptyAddressMessage << "\n";
+      std::fprintf(stderr, "%s\n", kEmptyAddressMessage);
       return kExitUsage;
     case Preparation::UnreadableSource:
       return UsageError("无法读取源码文件 " + options.sourceFile);
@@ -172,11 +171,11 @@ int RunCli(int argc, char** argv) {
   if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
     return UsageError(error);
   if (options.help) {
-    std::cout << CliUsage();
+    std::fputs(CliUsage().c_str(), stdout);
     return 0;
   }
   if (options.version) {
-    std::cout << "zandrel-cli " << kVersionTag << "\n";
+    std::printf("zandrel-cli %s\n", kVersionTag);
     return 0;
   }
   if (!options.fetch.cookieFile.empty() && !ReadWholeFile(options.fetch.cookieFile))
@@ -203,8 +202,6 @@ int main(int argc, char** argv) {
   // Every run is over, its threads joined and its files closed: the program ends without taking
   // libcurl and OpenSSL apart, whose teardown was a tenth of a small run; the system takes back
   // what they hold. Only the output still buffered is written first.
-  std::cout.flush();
-  std::cerr.flush();
   std::fflush(nullptr);
   std::_Exit(status);
 }
