@@ -288,9 +288,8 @@ void RunResourcePipeline(RunContext& run) {
   // 500,000 references they hold about 48 MB).
   run.state.seenMatches.Clear();
 
-  LocalizePage(run, lists.pageReferences);
-  LocalizeStylesheets(run, lists.stylesheetList, lists.stylesheetImages, lists.stylesheetImports);
-  LocalizeScripts(run, lists.scripts, lists.pageReferences, lists.scriptImages);
+  LocalizeSavedFiles(run, {lists.pageReferences, lists.stylesheetList, lists.stylesheetImages,
+                           lists.stylesheetImports, lists.scripts, lists.scriptImages});
   status.AppendLine("所有本地化文件完成！");
 }
 

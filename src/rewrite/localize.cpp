@@ -1,5 +1,7 @@
 #include "rewrite/localize.h"
 
+#include <future>
+#include <system_error>
 #include <unordered_set>
 
 #include "paths/address.h"
@@ -13,6 +15,26 @@
 
 namespace zandrel {
 namespace {
+
+// Where the stylesheet of the address was saved, and its name in the copy.
+std::string StylesheetDiskPath(const RunContext& run, const std::string& address,
+                               std::string* local = nullptr) {
+  std::string name = LocalPath(address, run.job, run.state);
+  std::string disk = DiskPath(run.job, run.state, name);
+  if (local) *local = std::move(name);
+  return disk;
+}
+
+// Whether a script is saved as the page or as one of the stylesheets (a file that both names):
+// then both rewrites go to one file, one after the other.
+bool ScriptSharesAFile(const RunContext& run, const FilesToRewrite& files) {
+  std::unordered_set<std::string> others{run.job.pageSavePath};
+  for (const std::string& address : files.stylesheetList)
+    others.insert(StylesheetDiskPath(run, address));
+  for (const ScriptToRewrite& script : files.scripts)
+    if (others.contains(script.diskPath)) return true;
+  return false;
+}
 
 // Reads a saved file for rewriting. A missing file (its download failed) is skipped without a
 // line; one that exists but cannot be read is skipped with a line and never overwritten.
@@ -129,8 +151,8 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
 
   std::unordered_set<std::string> done;
   for (const std::string& address : stylesheetList) {
-    const std::string local = LocalPath(address, run.job, run.state);
-    const std::string disk = DiskPath(run.job, run.state, local);
+    std::string local;
+    const std::string disk = StylesheetDiskPath(run, address, &local);
     if (!done.insert(disk).second) continue;  // several addresses, one saved file
     run.status.AppendLine("开始本地化文件： " + disk);
     auto text = ReadForRewrite(run, disk);
@@ -166,6 +188,32 @@ void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& script
     WriteWholeFile(script.diskPath, NormalizeLineEnds(ApplyReplacements(*text, entries, mode)),
                    run.job.saveFolder);
   }
+}
+
+void LocalizeSavedFiles(RunContext& run, const FilesToRewrite& files) {
+  auto scripts = [&files](RunContext& context) {
+    LocalizeScripts(context, files.scripts, files.pageReferences, files.scriptImages);
+  };
+  // The scripts' own log keeps their lines until the stylesheets' lines are written.
+  std::future<StatusLog> scriptsBeside;
+  if (!files.scripts.empty() && !ScriptSharesAFile(run, files)) {
+    try {
+      scriptsBeside = std::async(std::launch::async, [&run, &scripts] {
+        StatusLog lines;
+        RunContext own{run.job, run.state, lines, run.mapping, run.fetcher};
+        scripts(own);
+        return lines;
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the scripts follow the stylesheets on this one.
+    }
+  }
+  LocalizePage(run, files.pageReferences);
+  LocalizeStylesheets(run, files.stylesheetList, files.stylesheetImages, files.stylesheetImports);
+  if (scriptsBeside.valid())
+    run.status.AppendRaw(scriptsBeside.get().Text());
+  else
+    scripts(run);
 }
 
 }  // namespace zandrel

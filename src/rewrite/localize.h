@@ -30,6 +30,22 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
 void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& scripts,
                      const PackedReferences& pageReferences, const PackedReferences& scriptImages);
 
+// Everything a run rewrites once its downloads are over.
+struct FilesToRewrite {
+  const PackedReferences& pageReferences;
+  const ResourceList& stylesheetList;
+  const PackedReferences& stylesheetImages;
+  const PackedReferences& stylesheetImports;
+  const std::vector<ScriptToRewrite>& scripts;
+  const PackedReferences& scriptImages;
+};
+
+// The page, the stylesheets and the scripts, with the status lines of the three in that order.
+// The scripts are rewritten on a thread of their own beside the page and the stylesheets when
+// none of them is one of those files: the rewriting only reads the run's state, and each file is
+// read and written by one of the two. Their lines follow the stylesheets' lines.
+void LocalizeSavedFiles(RunContext& run, const FilesToRewrite& files);
+
 // The replacements of a list of references: the raw texts are views of the references, the local
 // ones are held here (in a vector: moving the list keeps them where the views point).
 struct ReplacementList {

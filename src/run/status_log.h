@@ -22,7 +22,7 @@ class StatusLog {
 
   // "#" + text + CR LF.
   void AppendLine(std::string_view text);
-  // The text unchanged; only the first line of a run uses it.
+  // The text unchanged: the first line of a run, and lines another log kept.
   void AppendRaw(std::string_view text);
 
   // Everything appended since the log was made; it only grows. Empty when the log keeps nothing.
