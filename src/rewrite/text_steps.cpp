@@ -13,24 +13,23 @@ namespace {
 // The spaces around the integrity and crossorigin attributes: space, tab, CR and LF.
 bool IsAttributeSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Moves text[begin, end) down to `w` (w <= begin); returns the end of the bytes moved.
+size_t MoveDown(std::string& text, size_t w, size_t begin, size_t end) {
+  if (w != begin) std::memmove(text.data() + w, text.data() + begin, end - begin);
+  return w + (end - begin);
+}
+
 // Moves text[from, to) to `w` with every run of CR LF pairs made one, counting a pair that ends
 // the part written before `w`; returns the end of what it wrote. As w <= from, no byte is
 // overwritten before it is read, and up to the first pair taken out nothing moves at all.
 size_t CollapseTo(std::string& text, size_t w, size_t from, size_t to) {
   char* bytes = text.data();
-  auto moveTo = [&](size_t begin, size_t end) {
-    if (w != begin) std::memmove(bytes + w, bytes + begin, end - begin);
-    w += end - begin;
-  };
   size_t i = from;
   while (i < to) {
     const void* hit = std::memchr(bytes + i, '\r', to - i);
-    if (!hit) {
-      moveTo(i, to);
-      break;
-    }
+    if (!hit) return MoveDown(text, w, i, to);
     const size_t cr = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
-    moveTo(i, cr);
+    w = MoveDown(text, w, i, cr);
     i = cr;
     if (i + 1 < to && bytes[i + 1] == '\n') {
       const bool afterPair = w >= 2 && bytes[w - 2] == '\r' && bytes[w - 1] == '\n';
@@ -174,9 +173,7 @@ std::string CollapsePageBlankLines(std::string page, Stepping mode) {
     size_t contentEnd = FindFrom(text, first->closing, contentStart, CaseSensitivity::Ignore, mode);
     if (contentEnd == npos) contentEnd = text.size();
     written = CollapseTo(page, written, pos, contentStart);
-    if (written != contentStart)
-      std::memmove(page.data() + written, page.data() + contentStart, contentEnd - contentStart);
-    written += contentEnd - contentStart;
+    written = MoveDown(page, written, contentStart, contentEnd);
     pos = contentEnd;
   }
   if (pos < text.size()) written = CollapseTo(page, written, pos, text.size());

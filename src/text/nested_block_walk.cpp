@@ -364,7 +364,8 @@ std::optional<Blocks> NestedWalk::Run() {
   Blocks out;
   const bool keepRest = rest_ == BlockRest::Keep;
   if (keepRest) out.rest.reserve(text_.size());
-  // Without the rest, the kept text is only the last bytes that JoinMakesDelimiter looks at.
+  // Without the rest, the kept text is only the last bytes that JoinMakesDelimiter looks at, and
+  // none with delimiters of one byte.
   const size_t lookBack = std::max(n(), m()) - 1;
   std::string piece;
   std::string whole;
@@ -381,7 +382,7 @@ std::optional<Blocks> NestedWalk::Run() {
     }
     if (keepRest) {
       AppendContent(out.rest, pos_, h.pos, next);
-    } else {
+    } else if (joinsMatter) {
       piece.clear();
       AppendContent(piece, pos_, h.pos, next);
       KeepLastBytes(out.rest, piece, lookBack);
