@@ -85,7 +85,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     run_.state.ledger.MarkFailed(key, FetchError{FetchError::Kind::Cancelled, 0, {}});
     return result;
   };
-  if (run_.job.stop.Requested()) return skipped();
+  if (run_.stop.stop_requested()) return skipped();
 
   std::string body;
   std::optional<FetchError> failure;
@@ -120,7 +120,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     std::string().swap(body);
     failure = FetchError{FetchError::Kind::Other, 0, error.what()};
   }
-  if (failure && run_.job.stop.Requested()) return skipped();  // cut off by the stop
+  if (failure && run_.stop.stop_requested()) return skipped();  // cut off by the stop
 
   std::string line(prefix);
   line += ForDisplay(run_.state, address);
@@ -150,7 +150,7 @@ bool Downloader::CopyFromPage(const std::string& address) {
   const std::string local =
       PathFromPage(address, run_.job.pageDirectoryAddress, run_.state.stepping);
   if (local == entry->name) return true;
-  if (run_.job.stop.Requested() || run_.state.filesWritten >= run_.job.maxFiles) return false;
+  if (run_.stop.stop_requested() || run_.state.filesWritten >= run_.job.maxFiles) return false;
   std::string body;
   std::optional<FetchError> failure;
   if (!Reuse(key, body, failure) || failure) return false;
