@@ -19,7 +19,6 @@
 #include "cli/address_list.h"
 #include "cli/cli_options.h"
 #include "cli/console_report.h"
-#include "cli/heap_settings.h"
 #include "cli/stop_signals.h"
 #include "net/make_fetcher.h"
 #include "run/file_io.h"
@@ -189,7 +188,6 @@ int RunCli(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zandrel::UseOneRunHeap();
   // Nothing the run throws ends the program unreported.
   int status = kExitPageFailed;
   try {
@@ -199,9 +197,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::fprintf(stderr, "zandrel-cli: 运行出错！\n");
   }
-  // Every run is over, its threads joined and its files closed: the program ends without taking
-  // libcurl and OpenSSL apart, whose teardown was a tenth of a small run; the system takes back
-  // what they hold. Only the output still buffered is written first.
-  std::fflush(nullptr);
-  std::_Exit(status);
+  return status;
 }
