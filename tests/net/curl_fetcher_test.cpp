@@ -104,8 +104,7 @@ TEST(CurlFetcherTest, FailedStatusesAreFailuresNamedByTheirCode) {
 }
 
 // A host whose name is not found fails each of its files as a connection failure, one at a time
-// or several at once (later ones from the engine's memory of the name); other hosts are not
-// affected.
+// or several at once; other hosts are not affected.
 TEST(CurlFetcherTest, AHostThatCannotBeLookedUpFailsEveryFile) {
   TestServer server;
   server.Serve("/a.gif", "GIF");
@@ -122,8 +121,12 @@ TEST(CurlFetcherTest, AHostThatCannotBeLookedUpFailsEveryFile) {
       const FetchResult result = fetcher.Fetch(file);
       ASSERT_FALSE(result.has_value()) << file;
       EXPECT_EQ(result.error().kind, FetchError::Kind::ConnectFailed) << file;
+      // One at a time, the later files fail from the memory of the first failure, in its words;
+      // several at once may have asked before the first failed.
       if (first.empty()) first = Why(result);
-      EXPECT_EQ(Why(result), first) << file;
+      if (jobs == 1) {
+        EXPECT_EQ(Why(result), first) << file;
+      }
     }
     EXPECT_TRUE(fetcher.Fetch(server.Url("/a.gif")).has_value()) << jobs;
   }
