@@ -6,6 +6,7 @@
 #include "app/job_operations.h"
 #include "app/render_wire.h"
 #include "encoding/convert.h"
+#include "run/cookie.h"
 #include "run/file_io.h"
 
 namespace zandrel {
@@ -59,7 +60,7 @@ Preparation GrabRunner::Prepare(const RunSettings& settings) {
   render_.request.cookies = settings.renderCookies;
   if (settings.render != RenderMode::Off && !settings.fetch.cookieFile.empty()) {
     if (auto file = ReadWholeFile(settings.fetch.cookieFile)) {
-      for (RenderCookie& cookie : ParseNetscapeCookies(*file))
+      for (Cookie& cookie : ParseNetscapeCookies(*file))
         render_.request.cookies.push_back(std::move(cookie));
     }
   }

@@ -54,10 +54,10 @@ bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render) 
   std::optional<FetchError> failure;
   if (!useCapture && !snapshot) {
     FetchResult fetched = run.fetcher.Fetch(job.pageAddress);
-    if (fetched.ok)
-      page = std::move(fetched.body);
+    if (fetched)
+      page = std::move(*fetched);
     else
-      failure = std::move(fetched.error);
+      failure = std::move(fetched.error());
   }
   if (!failure) {
     MakeFolders(FolderOf(job.pageSavePath));

@@ -95,7 +95,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
       runner_(
           // Made when a run starts, on the interface thread: it takes the cookies of that moment.
           [this](const FetchSettings& settings, std::stop_token stop) {
-            return MakeFetcher(settings, stop, cookies_.ForHttpClient());
+            return MakeFetcher(settings, stop, cookies_.All());
           },
           RunSink{[this](std::string_view piece, const RunTally&) { bridge_.Deliver(piece); },
                   [this](const RunOutcome& outcome) {
@@ -383,7 +383,7 @@ void MainWindow::OnStart() {
   settings.writeMappingLog = mappingLogCheck_->isChecked();
   settings.mappingLogFolder = Utf8(options_.programFolder);
   settings.render = ChosenRenderMode();
-  settings.renderCookies = cookies_.ForBrowser();
+  settings.renderCookies = cookies_.All();
   UseSystemProxy(settings.fetch, QString::fromStdString(TrimSpaces(settings.address)));
   const Preparation prepared = runner_.Prepare(settings);
   addressBox_->setText(QString::fromStdString(runner_.Job().pageAddress));

@@ -43,23 +43,23 @@ bool Downloader::Reuse(const RequestAddress& key, std::string& bytes,
 
 namespace {
 
-// Fetches and saves one file within the run's limits; nullopt when it was saved, else why not.
+// Fetches and saves one file within the run's limits; nullopt when it was saved (its bytes are
+// then in `body`), else why not.
 std::optional<FetchError> FetchAndSave(RunContext& run, const std::string& address,
-                                       const std::string& diskPath, FetchResult& fetched) {
+                                       const std::string& diskPath, std::string& body) {
   const GrabJob& job = run.job;
   RunState& state = run.state;
   if (state.filesWritten >= job.maxFiles)
     return FetchError{FetchError::Kind::OverRunLimit, 0, FileLimitReason(job.maxFiles)};
-  fetched = run.fetcher.Fetch(address);
-  if (!fetched.ok) return fetched.error;
-  if (fetched.body.size() > job.maxBytes - std::min(state.bytesWritten, job.maxBytes)) {
-    std::string().swap(fetched.body);
+  FetchResult fetched = run.fetcher.Fetch(address);
+  if (!fetched) return std::move(fetched.error());
+  if (fetched->size() > job.maxBytes - std::min(state.bytesWritten, job.maxBytes))
     return FetchError{FetchError::Kind::OverRunLimit, 0, ByteLimitReason(job.maxBytes)};
-  }
-  std::string failure = WriteWholeFile(diskPath, fetched.body, job.saveFolder);
+  body = std::move(*fetched);
+  std::string failure = WriteWholeFile(diskPath, body, job.saveFolder);
   if (!failure.empty()) return FetchError{FetchError::Kind::WriteFailed, 0, std::move(failure)};
   ++state.filesWritten;
-  state.bytesWritten += fetched.body.size();
+  state.bytesWritten += body.size();
   return {};
 }
 
@@ -107,10 +107,8 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
           RecordDownload(run_.state, address, local, result.diskPath, std::nullopt);
       }
     } else {
-      FetchResult fetched;
       MakeHoldingFolder(run_.job, run_.state, local);
-      failure = FetchAndSave(run_, address, result.diskPath, fetched);
-      body = std::move(fetched.body);
+      failure = FetchAndSave(run_, address, result.diskPath, body);
       RecordDownload(run_.state, address, local, result.diskPath, failure);
     }
   } catch (const std::bad_alloc&) {

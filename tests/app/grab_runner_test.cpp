@@ -38,10 +38,10 @@ class FakeFetcher : public Fetcher {
       site_.stalling = true;
       cancelled_.wait(lock, [this] { return cancelledFlag_; });
     }
-    if (cancelledFlag_) return {false, "", {FetchError::Kind::Cancelled, 0, ""}};
+    if (cancelledFlag_) return Failure(FetchError{FetchError::Kind::Cancelled, 0, ""});
     const auto it = site_.bodies.find(address);
-    if (it == site_.bodies.end()) return {false, "", {FetchError::Kind::HttpStatus, 404, ""}};
-    return {true, it->second, {}};
+    if (it == site_.bodies.end()) return Failure(FetchError{FetchError::Kind::HttpStatus, 404, ""});
+    return it->second;
   }
   void Cancel() {
     ++site_.cancels;
