@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "paths/address_parts.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "text/ascii.h"
 
 namespace zandrel {
