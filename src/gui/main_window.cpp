@@ -385,9 +385,9 @@ void MainWindow::OnStart() {
   settings.render = ChosenRenderMode();
   settings.renderCookies = cookies_.All();
   UseSystemProxy(settings.fetch, QString::fromStdString(TrimSpaces(settings.address)));
-  const Preparation prepared = runner_.Prepare(settings);
+  const auto prepared = runner_.Prepare(settings);
   addressBox_->setText(QString::fromStdString(runner_.Job().pageAddress));
-  if (prepared != Preparation::Ready) {
+  if (!prepared) {  // the window gives no source file: only an empty address is refused
     ShowNotice(Text(kNoticeCaption), Text(kEmptyAddressMessage));
     return;
   }
@@ -397,7 +397,7 @@ void MainWindow::OnStart() {
   // middle of the new run's. Its page stays in the panel.
   if (copyCheck_) disconnect(copyCheck_, nullptr, this, nullptr);
   runRenderMode_ = settings.render;
-  runner_.Start();  // when it cannot start, a status line says why
+  runner_.Start();  // a run that cannot start ends at once, its page failed, a status line says why
 }
 
 void MainWindow::StopRunInProgress() {

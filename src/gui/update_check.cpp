@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "gui/guarded_slot.h"
-#include "update/update_check.h"
+#include "update/update_decision.h"
 
 namespace zandrel::gui {
 

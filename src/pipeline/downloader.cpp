@@ -6,7 +6,7 @@
 
 #include "paths/address_parts.h"
 #include "paths/local_path.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "run/file_io.h"
 #include "run/run_limits.h"
 #include "text/text.h"
@@ -56,8 +56,8 @@ std::optional<FetchError> FetchAndSave(RunContext& run, const std::string& addre
   if (fetched->size() > job.maxBytes - std::min(state.bytesWritten, job.maxBytes))
     return FetchError{FetchError::Kind::OverRunLimit, 0, ByteLimitReason(job.maxBytes)};
   body = std::move(*fetched);
-  std::string failure = WriteWholeFile(diskPath, body, job.saveFolder);
-  if (!failure.empty()) return FetchError{FetchError::Kind::WriteFailed, 0, std::move(failure)};
+  auto written = WriteWholeFile(diskPath, body, job.saveFolder);
+  if (!written) return WriteFailure(std::move(written.error()));
   ++state.filesWritten;
   state.bytesWritten += body.size();
   return {};
@@ -100,9 +100,9 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
       const DownloadLedger::Entry& entry = *run_.state.ledger.Find(key);
       if (!failure && result.diskPath != entry.diskPath) {
         MakeHoldingFolder(run_.job, run_.state, local);
-        std::string written = WriteWholeFile(result.diskPath, body, run_.job.saveFolder);
-        if (!written.empty())
-          failure = FetchError{FetchError::Kind::WriteFailed, 0, std::move(written)};
+        auto written = WriteWholeFile(result.diskPath, body, run_.job.saveFolder);
+        if (!written)
+          failure = WriteFailure(std::move(written.error()));
         else
           RecordDownload(run_.state, address, local, result.diskPath, std::nullopt);
       }
@@ -157,7 +157,7 @@ bool Downloader::CopyFromPage(const std::string& address) {
   if (!run_.state.ledger.AddSecondName(key, local)) return false;
   const std::string diskPath = DiskPath(run_.job, run_.state, local);
   MakeHoldingFolder(run_.job, run_.state, local);
-  if (!WriteWholeFile(diskPath, body, run_.job.saveFolder).empty()) return false;
+  if (!WriteWholeFile(diskPath, body, run_.job.saveFolder)) return false;
   ++run_.state.filesWritten;
   run_.state.bytesWritten += body.size();
   run_.mapping.AddMapping(ForDisplay(run_.state, address), diskPath);
