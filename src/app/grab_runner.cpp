@@ -54,6 +54,8 @@ Result<void, Refusal> GrabRunner::Prepare(const RunSettings& settings) {
     stop_ = std::stop_source();
   }
   fetch_ = settings.fetch;
+  site_ = settings.site;
+  site_.userAgent = settings.fetch.userAgent;
   render_ = RenderPlan{};
   render_.request.mode = settings.render;
   render_.request.timeout = settings.renderTimeout;
@@ -93,11 +95,11 @@ Result<void, std::string> GrabRunner::MakeFetcher() {
   return {};
 }
 
-bool GrabRunner::RunGrabReported(const RenderPlan& render) {
+bool GrabRunner::RunGrabReported(const RenderPlan& render, std::vector<CopiedPage>& pages) {
   const std::stop_token stop = StopToken();
   RunContext run{job_, state_, status_, mapping_, *fetcher_, stop};
   try {
-    return RunGrab(run, handOver_, render);
+    return RunGrab(run, handOver_, render, site_, &pages);
   } catch (const std::exception& error) {
     status_.AppendLine(std::string("运行出错： ") + error.what());
   } catch (...) {
@@ -126,7 +128,7 @@ RunOutcome GrabRunner::Execute() {
   const auto started = std::chrono::steady_clock::now();
   RenderPlan render = render_;
   render.renderer = renderer_ ? renderer_ : &missingBrowser_;
-  outcome.pageSaved = RunGrabReported(render);
+  outcome.pageSaved = RunGrabReported(render, outcome.pages);
   fetcher_.reset();
   folders_.RemoveEmptyOnes();
   outcome.stopped = StopToken().stop_requested();

@@ -21,6 +21,7 @@
 #include "app/page_renderer.h"
 #include "app/run_folders.h"
 #include "app/run_settings.h"
+#include "app/site_copy.h"
 #include "run/captured_page.h"
 #include "run/file_error.h"
 #include "run/result.h"
@@ -39,6 +40,8 @@ struct RunOutcome {
   bool stopped = false;    // the stop request came during the run
   RunTally files;
   std::chrono::duration<double> took{};
+  // A site copy's pages, the start page first; empty for a single page.
+  std::vector<CopiedPage> pages;
 };
 
 // Where a run reports. Both are called on the thread the run goes on.
@@ -127,7 +130,7 @@ class GrabRunner {
   RunOutcome Execute();
   // RunGrab over the runner's state and logs; an error that escapes it is a status line and the
   // run still ends with "运行完成！". True when the page was saved.
-  bool RunGrabReported(const RenderPlan& render);
+  bool RunGrabReported(const RenderPlan& render, std::vector<CopiedPage>& pages);
   // The end of a run that could not start: the reason and "运行完成！", and a failed page.
   RunOutcome NotStarted(std::string_view reason);
 
@@ -136,6 +139,7 @@ class GrabRunner {
   GrabJob job_;
   FetchSettings fetch_;
   RenderPlan render_;
+  SiteSettings site_;
   PageRenderer* renderer_ = nullptr;
   NoBrowser missingBrowser_;
   RunFolders folders_;

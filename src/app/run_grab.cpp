@@ -5,6 +5,7 @@
 #include "app/render_step.h"
 #include "encoding/charset.h"
 #include "encoding/convert.h"
+#include "paths/request_address_of.h"
 #include "pipeline/downloader.h"
 #include "pipeline/resource_pipeline.h"
 #include "run/file_io.h"
@@ -18,16 +19,15 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The page bytes of a run from a captured source (UTF-8 text): saved in the charset it
-// declares, so a page declaring gb2312/gbk is converted to GBK.
-std::string PageBytesFromCapture(const std::string& source) {
-  if (DetectCharset(source) == kCharsetGbk) return Utf8ToLocal(source);
-  return source;
-}
-
 }  // namespace
 
-bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render) {
+std::string PageBytesOfDocument(const std::string& document) {
+  if (DetectCharset(document) == kCharsetGbk) return Utf8ToLocal(document);
+  return document;
+}
+
+bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render,
+             const SiteSettings& site, std::vector<CopiedPage>* pages) {
   GrabJob& job = run.job;
   StatusLog& status = run.status;
   run.state.Reset();
@@ -43,11 +43,11 @@ bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render) 
   const bool useCapture = capture.has_value();
   if (capture) {
     page = capture->form == CapturedPage::Form::PageBytes ? std::move(capture->source)
-                                                          : PageBytesFromCapture(capture->source);
+                                                          : PageBytesOfDocument(capture->source);
     capture.reset();
   }
   // A snapshot is the page as the browser built it: UTF-8 text, saved in the charset it declares.
-  if (snapshot) page = PageBytesFromCapture(rendered->document);
+  if (snapshot) page = PageBytesOfDocument(rendered->document);
   std::optional<FetchError> failure;
   if (!useCapture && !snapshot) {
     FetchResult fetched = run.fetcher.Fetch(job.pageAddress);
@@ -74,10 +74,18 @@ bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render) 
     // A file of the page that names the page itself reuses the saved page.
     if (!useCapture && !snapshot)
       RecordDownload(run.state, job.pageAddress, "", job.pageSavePath, std::nullopt);
+    // The page is a page of the copy: no other file takes its name, and links to it lead to it.
+    const std::string pageName = job.pageSavePath.substr(job.saveFolder.size());
+    run.state.ledger.ReservePageName(RequestAddressOf(job.pageAddress), pageName);
+    run.state.pageNames[RequestAddressOf(job.pageAddress)] = pageName;
     if (rendered) HandRenderToRun(run, *rendered);
     // The pipeline reads the saved file back. Swapped out: assigning "" would keep the buffer.
     std::string().swap(page);
-    RunResourcePipeline(run);
+    std::vector<CopiedPage> copied;
+    if (site.copyLinkedPages)
+      CopySite(run, render, site, pages ? *pages : copied);
+    else
+      RunResourcePipeline(run);
     if (job.writeMappingLog.load()) {
       status.AppendLine("正在写出对应日志文本。。。");
       const std::string logPath = job.mappingLogFolder + kMappingLogFileName;

@@ -3,6 +3,8 @@
 
 #include "app/job_operations.h"
 #include "app/page_renderer.h"
+#include "app/site_copy.h"
+#include "app/site_settings.h"
 #include "run/captured_page.h"
 #include "run/run_context.h"
 
@@ -14,7 +16,13 @@ inline constexpr const char* kRunStoppedLine = "运行已停止！";
 // Runs one grab. Returns true when the page was saved, false when it could not be fetched or
 // written (the status lines say why; the run still ends with "运行完成！"). A page handed over
 // in `handOver` is taken instead of fetching the page. With a browser in `render`, the page is
-// loaded there first (render mode, snapshot).
-bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render = {});
+// loaded there first (render mode, snapshot). With `site` asking for linked pages, they are copied
+// after the page (CopySite), and `pages` gets the copied pages (the start page first).
+bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render = {},
+             const SiteSettings& site = {}, std::vector<CopiedPage>* pages = nullptr);
+
+// The bytes of a page from a document as text (UTF-8: a captured source, a snapshot): saved in
+// the charset it declares, so a page declaring gb2312/gbk is converted to GBK.
+std::string PageBytesOfDocument(const std::string& document);
 
 }  // namespace zandrel

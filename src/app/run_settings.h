@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/page_renderer.h"
+#include "app/site_settings.h"
 #include "run/fetch_settings.h"
 #include "run/grab_job.h"
 #include "run/run_limits.h"
@@ -33,6 +34,8 @@ struct RunSettings {
   std::chrono::seconds renderTimeout{20};
   // Cookies the browser sends besides those of fetch.cookieFile (the login window's).
   std::vector<Cookie> renderCookies;
+  // The pages the page links to, copied with it (its user agent is the one of `fetch`).
+  SiteSettings site;
 };
 
 }  // namespace zandrel

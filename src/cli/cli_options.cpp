@@ -77,16 +77,23 @@ std::string CliUsage() {
          "      --render[=snapshot]    先在内置浏览器中加载网页，再下载浏览器请求的文件；\n"
          "                             snapshot 时网页文件是浏览器中的网页（快照）\n"
          "      --render-timeout SECS  等待浏览器加载完网页的最长时间（默认 20）\n"
+         "  -r, --recursive            同时下载网页链接的同一网站的网页，放进同一个副本，\n"
+         "                             网页之间的链接改为指向本地网页\n"
+         "      --level DEPTH          与 -r 同用：链接的层数（默认 1，最多 10；-l 是保存方式）\n"
+         "      --max-pages N          与 -r 同用：每个副本最多的网页数（默认 100）\n"
+         "      --no-parent            与 -r 同用：只下载起始网页所在文件夹之下的网页（默认）\n"
+         "      --include-parent       与 -r 同用：也下载同一主机上其它文件夹的网页\n"
+         "      --no-robots            与 -r 同用：不读取网站的 robots.txt\n"
          "  -h, --help                 显示本帮助\n"
          "      --version              显示版本\n"
          "\n"
          "运行状态行输出到标准输出；结束时在标准错误输出一行汇总：\n"
          "“保存 N 个文件，失败 M 个，用时 T 秒”（标准错误是终端时，运行中还显示进度）。\n"
-         "用 -i 时每个网页各有一行汇总，最后一行是合计。\n"
+         "用 -i 时每个网页各有一行汇总，最后一行是合计；与 -r 同用时每个网站各存入自己的文件夹。\n"
          "\n"
          "退出状态:\n"
          "  0  网页和所有文件都已保存\n"
-         "  3  网页已保存，但有文件下载失败\n"
+         "  3  网页已保存，但有文件（用 -r 时也包括链接的网页）下载失败\n"
          "  1  网页无法下载或写入\n"
          "  2  用法错误\n"
          "  130  被 SIGINT（Ctrl-C）或 SIGTERM 停止（已保存的部分已本地化）\n"
@@ -116,6 +123,11 @@ enum LongOnly : int {
   kRender,
   kRenderTimeout,
   kVersion,
+  kLevel,
+  kMaxPages,
+  kNoParent,
+  kIncludeParent,
+  kNoRobots,
 };
 
 constexpr option kLongOptions[] = {
@@ -139,12 +151,18 @@ constexpr option kLongOptions[] = {
     {"no-proxy", no_argument, nullptr, kNoProxy},
     {"render", optional_argument, nullptr, kRender},
     {"render-timeout", required_argument, nullptr, kRenderTimeout},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"level", required_argument, nullptr, kLevel},
+    {"max-pages", required_argument, nullptr, kMaxPages},
+    {"no-parent", no_argument, nullptr, kNoParent},
+    {"include-parent", no_argument, nullptr, kIncludeParent},
+    {"no-robots", no_argument, nullptr, kNoRobots},
     {nullptr, 0, nullptr, 0},
 };
 
 // "-" first: each address comes back in its place (as 1), whatever POSIXLY_CORRECT says; ":"
 // next: a missing value comes back as ':', and getopt_long prints nothing of its own.
-constexpr char kShortOptions[] = "-:ho:l:mqj:i:U:";
+constexpr char kShortOptions[] = "-:ho:l:mqj:i:U:r";
 
 // The option as the user wrote it, for a message: "--name" without its "=value", or "-c".
 std::string WrittenOption(const char* arg, int shortOption) {
@@ -253,8 +271,43 @@ Result<void, std::string> Apply(int option, const char* value, CliOptions& optio
       if (parsed) options.renderTimeout = std::chrono::seconds(seconds);
       return parsed;
     }
+    case 'r':
+      options.site.copyLinkedPages = true;
+      break;
+    case kLevel:
+      return number(options.site.level, 1, kMaxSiteLevel, "--level 需要 1 到 10 之间的整数");
+    case kMaxPages:
+      return number(options.site.maxPages, std::size_t{1}, std::size_t{1000000},
+                    "--max-pages 需要 1 到 1000000 之间的整数");
+    case kNoParent:
+      options.site.includeParent = false;
+      break;
+    case kIncludeParent:
+      options.site.includeParent = true;
+      break;
+    case kNoRobots:
+      options.site.readRobots = false;
+      break;
   }
   return {};
+}
+
+// The name of an option that only a site copy reads; "" for any other option.
+std::string_view SiteOptionName(int option) {
+  switch (option) {
+    case kLevel:
+      return "--level";
+    case kMaxPages:
+      return "--max-pages";
+    case kNoParent:
+      return "--no-parent";
+    case kIncludeParent:
+      return "--include-parent";
+    case kNoRobots:
+      return "--no-robots";
+    default:
+      return {};
+  }
 }
 
 }  // namespace
@@ -272,6 +325,7 @@ Result<CliOptions, std::string> ParseCliOptions(const std::vector<std::string>& 
 
   CliOptions options;
   std::vector<std::string> addresses;
+  std::string siteOption;  // the first option of a site copy given, for a message
   // getopt_long keeps its place in globals: 0 starts it afresh for this vector.
   optind = 0;
   opterr = 0;
@@ -291,6 +345,8 @@ Result<CliOptions, std::string> ParseCliOptions(const std::vector<std::string>& 
       return Failure("未知选项: " + WrittenOption(arg, optopt));
     } else if (auto applied = Apply(option, optarg, options); !applied) {
       return Failure(std::move(applied.error()));
+    } else if (siteOption.empty()) {
+      siteOption = SiteOptionName(option);
     }
   }
   // What follows "--" is an address, also when it begins with "-".
@@ -302,6 +358,8 @@ Result<CliOptions, std::string> ParseCliOptions(const std::vector<std::string>& 
     return Failure(std::string("-i 与网页地址只能给出一个"));
   if (!options.inputFile.empty() && !options.sourceFile.empty())
     return Failure(std::string("--source 只用于一个网页，不能与 -i 同用"));
+  if (!siteOption.empty() && !options.site.copyLinkedPages)
+    return Failure(siteOption + " 只与 -r 同用");
   return options;
 }
 

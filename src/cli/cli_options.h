@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/page_renderer.h"
+#include "app/site_settings.h"
 #include "run/fetch_settings.h"
 #include "run/grab_job.h"
 #include "run/result.h"
@@ -32,6 +33,9 @@ struct CliOptions {
   // --render[=snapshot]: the page loaded in the browser first; and how long it may take.
   RenderMode render = RenderMode::Off;
   std::chrono::seconds renderTimeout{20};
+  // -r: the pages the page links to, copied with it (--level, --max-pages, --include-parent,
+  // --no-robots).
+  SiteSettings site;
   bool help = false;
   bool version = false;
 };

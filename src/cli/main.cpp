@@ -48,6 +48,7 @@ RunSettings SettingsFrom(const CliOptions& options) {
   settings.fetch = options.fetch;
   settings.render = options.render;
   settings.renderTimeout = options.renderTimeout;
+  settings.site = options.site;
   return settings;
 }
 

@@ -140,6 +140,12 @@ TransferFacts Transfer::Facts(CURLcode code) const {
   facts.outOfMemory = receiving_.outOfMemory;
   facts.callbackFailed = receiving_.callbackFailed;
   facts.errorText = errorText_;
+  const char* text = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &text) == CURLE_OK && text)
+    facts.contentType = text;
+  text = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &text) == CURLE_OK && text)
+    facts.finalUrl = text;
   return facts;
 }
 

@@ -52,6 +52,9 @@ struct TransferEngine::Impl {
     State state = State::New;
     int waiters = 0;                    // Fetch calls waiting for (or taking) this entry
     std::optional<FetchResult> result;  // while Done
+    // What the final response said it is, and its address (a result that arrived).
+    std::string contentType;
+    std::string finalUrl;
   };
   // A transfer the engine's thread owns: in the multi handle, or waiting to be tried again.
   struct Active {
@@ -71,7 +74,8 @@ struct TransferEngine::Impl {
   // Any thread.
   void Stop() noexcept;
   void Wake() const noexcept { curl_multi_wakeup(multi.get()); }
-  FetchResult Fetch(const std::string& address);
+  // The result of the address; with `page`, also its type and final address there.
+  FetchResult Fetch(const std::string& address, FetchedPage* page = nullptr);
   void Queue(const std::vector<std::string>& addresses, bool first);
   // Under mutex.
   Entry& EntryFor(const std::string& address);
@@ -85,7 +89,7 @@ struct TransferEngine::Impl {
   void Launch(size_t index);
   void StartRetriesDue();
   void Done(CURL* easy, CURLcode code);
-  void Finish(Entry& entry, FetchResult result) noexcept;
+  void Finish(Entry& entry, FetchResult result, TransferFacts* facts = nullptr) noexcept;
   void RemoveAll() noexcept;
   int PollMilliseconds() const;
 
@@ -209,7 +213,7 @@ void TransferEngine::Impl::Queue(const std::vector<std::string>& addresses, bool
   if (queued > 0) Wake();
 }
 
-FetchResult TransferEngine::Impl::Fetch(const std::string& address) {
+FetchResult TransferEngine::Impl::Fetch(const std::string& address, FetchedPage* page) {
   std::unique_lock<std::mutex> lock(mutex);
   if (closing) return Failure(Bare(FetchError::Kind::Cancelled));
   Entry& entry = EntryFor(address);
@@ -229,6 +233,14 @@ FetchResult TransferEngine::Impl::Fetch(const std::string& address) {
       lock, [&] { return closing || entry.state == State::Done || entry.state == State::Dropped; });
   --entry.waiters;
   if (entry.state != State::Done) return Failure(Bare(FetchError::Kind::Cancelled));
+  if (page) {
+    try {
+      page->contentType = entry.contentType;
+      page->finalAddress = entry.finalUrl.empty() ? address : entry.finalUrl;
+    } catch (const std::bad_alloc&) {
+      return Failure(Bare(FetchError::Kind::OutOfMemory));
+    }
+  }
   if (entry.waiters > 0) {
     try {
       return *entry.result;  // another Fetch of the same address waits too
@@ -348,9 +360,9 @@ void TransferEngine::Impl::Done(CURL* easy, CURLcode code) {
   Transfer& transfer = *found->transfer;
   Entry& entry = *found->entry;
   try {
-    const TransferFacts facts = transfer.Facts(code);
+    TransferFacts facts = transfer.Facts(code);
     if (!Failed(facts)) {
-      Finish(entry, transfer.TakeBody());
+      Finish(entry, transfer.TakeBody(), &facts);
     } else if (transfer.attempts < std::max(1, options.tries) && WorthAnotherTry(facts)) {
       transfer.Reset();
       transfer.retryAt = Clock::now() + options.retryDelay;
@@ -370,9 +382,13 @@ void TransferEngine::Impl::Done(CURL* easy, CURLcode code) {
   active.erase(found);
 }
 
-void TransferEngine::Impl::Finish(Entry& entry, FetchResult result) noexcept {
+void TransferEngine::Impl::Finish(Entry& entry, FetchResult result, TransferFacts* facts) noexcept {
   {
     std::lock_guard<std::mutex> lock(mutex);
+    if (facts) {
+      entry.contentType.swap(facts->contentType);
+      entry.finalUrl.swap(facts->finalUrl);
+    }
     if (result.has_value()) heldBytes += result->size();
     entry.result = std::move(result);
     entry.state = State::Done;
@@ -417,6 +433,14 @@ TransferEngine::TransferEngine(TransferOptions options, std::stop_token stop) {
 TransferEngine::~TransferEngine() = default;
 
 FetchResult TransferEngine::Fetch(const std::string& address) { return impl_->Fetch(address); }
+
+PageFetchResult TransferEngine::FetchPage(const std::string& address) {
+  FetchedPage page;
+  FetchResult fetched = impl_->Fetch(address, &page);
+  if (!fetched) return Failure(std::move(fetched.error()));
+  page.body = std::move(*fetched);
+  return page;
+}
 
 void TransferEngine::Prefetch(const std::vector<std::string>& addresses) {
   impl_->Queue(addresses, false);

@@ -73,6 +73,8 @@ class TransferEngine : public Fetcher {
   TransferEngine& operator=(const TransferEngine&) = delete;
 
   FetchResult Fetch(const std::string& address) override;
+  // As Fetch, with the final response's Content-Type and address.
+  PageFetchResult FetchPage(const std::string& address) override;
   void Prefetch(const std::vector<std::string>& addresses) override;
   // Queues the addresses never seen before, in the given order, ahead of those queued already.
   void PrefetchFirst(const std::vector<std::string>& addresses) override;

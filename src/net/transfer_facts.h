@@ -21,6 +21,8 @@ struct TransferFacts {
   bool outOfMemory = false;     // the body could not be kept
   bool callbackFailed = false;  // anything else went wrong while keeping it
   std::string errorText;        // libcurl's own words for this transfer, may be ""
+  std::string contentType;      // the final response's Content-Type; "" when none came
+  std::string finalUrl;         // the address of the final response
 };
 
 // The failure of a transfer; Kind::Other with an empty detail never stands for success: call it

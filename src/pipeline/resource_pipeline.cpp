@@ -1,11 +1,15 @@
 #include "pipeline/resource_pipeline.h"
 
 #include "paths/address.h"
+#include "paths/page_path.h"
 #include "paths/request_address_of.h"
 #include "pipeline/downloader.h"
+#include "pipeline/frame_pages.h"
 #include "pipeline/guessed_names.h"
 #include "pipeline/look_ahead.h"
+#include "pipeline/page_download.h"
 #include "rewrite/localize.h"
+#include "rewrite/page_links.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
 #include "run/file_io.h"
@@ -202,7 +206,23 @@ void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
 
 }  // namespace
 
-void RunResourcePipeline(RunContext& run) {
+std::unique_ptr<GrabJob> JobForPage(const GrabJob& run, const std::string& address,
+                                    const std::string& name) {
+  auto job = std::make_unique<GrabJob>();
+  job->pageAddress = address;
+  job->pageSavePath = run.saveFolder + name;
+  job->layout = run.layout;
+  job->writeMappingLog.store(run.writeMappingLog.load());
+  job->mappingLogFolder = run.mappingLogFolder;
+  job->maxFiles = run.maxFiles;
+  job->maxBytes = run.maxBytes;
+  job->saveFolder = run.saveFolder;
+  job->pageDirectoryAddress = DocumentFolderOf(address);
+  job->copyDirectoryAddress = CopyDirectoryOf(run);
+  return job;
+}
+
+SavedPage DownloadPageFiles(RunContext& run, int frameLevel) {
   StatusLog& status = run.status;
   ScanContext scan{run.job, run.state};
   Downloader downloader(run);
@@ -210,6 +230,7 @@ void RunResourcePipeline(RunContext& run) {
 
   std::string page = PageTextForScanning(run);
   run.state.baseAddress = BaseAddressOf(run, page);
+  PageLinks pageLinks = LinksOfPage(page, run.job, run.state);
   // The fetcher starts on each list as soon as its scan has made it, while the next scans run;
   // the queue ends in pipeline order (scripts, stylesheets, images, backgrounds, movies, other
   // files), with the guessed names ahead.
@@ -288,9 +309,35 @@ void RunResourcePipeline(RunContext& run) {
   // 500,000 references they hold about 48 MB).
   run.state.seenMatches.Clear();
 
-  LocalizeSavedFiles(run, {lists.pageReferences, lists.stylesheetList, lists.stylesheetImages,
-                           lists.stylesheetImports, lists.scripts, lists.scriptImages});
-  status.AppendLine("所有本地化文件完成！");
+  SavedPage saved;
+  saved.stepping = run.state.stepping;
+  saved.baseAddress = run.state.baseAddress;
+  saved.pageReferences = std::move(lists.pageReferences);
+  saved.stylesheetList = std::move(lists.stylesheetList);
+  saved.stylesheetImages = std::move(lists.stylesheetImages);
+  saved.stylesheetImports = std::move(lists.stylesheetImports);
+  saved.scripts = std::move(lists.scripts);
+  saved.scriptImages = std::move(lists.scriptImages);
+  saved.links = std::move(pageLinks.links);
+  if (frameLevel < kFrameLevels)
+    saved.frames = DownloadFramePages(run, downloader, pageLinks.frames, frameLevel + 1);
+  return saved;
+}
+
+void RewritePage(RunContext& run, const SavedPage& page) {
+  GrabJob& job = page.ownJob ? *page.ownJob : run.job;
+  RunContext context{job, run.state, run.status, run.mapping, run.fetcher, run.stop};
+  run.state.stepping = page.stepping;
+  run.state.baseAddress = page.baseAddress;
+  LocalizeSavedFiles(context, {page.pageReferences, page.stylesheetList, page.stylesheetImages,
+                               page.stylesheetImports, page.scripts, page.scriptImages});
+  for (const SavedPage& frame : page.frames) RewritePage(run, frame);
+}
+
+void RunResourcePipeline(RunContext& run) {
+  const SavedPage page = DownloadPageFiles(run);
+  RewritePage(run, page);
+  run.status.AppendLine("所有本地化文件完成！");
 }
 
 }  // namespace zandrel

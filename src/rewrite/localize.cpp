@@ -7,6 +7,7 @@
 #include "paths/address.h"
 #include "paths/address_parts.h"
 #include "paths/local_path.h"
+#include "paths/relative_path.h"
 #include "paths/request_address_of.h"
 #include "rewrite/page_links.h"
 #include "rewrite/replacement_pass.h"
@@ -101,6 +102,29 @@ ReplacementList UpOneFolder(const std::vector<ReplacementView>& entries) {
   return list;
 }
 
+// The entries with every local name that is not an address on the web made relative to the
+// folder of `from`, a file under SaveFolder in a sub-folder.
+ReplacementList FromFolderOf(const std::vector<ReplacementView>& entries, std::string_view from) {
+  ReplacementList list;
+  std::vector<size_t> ends;
+  for (const ReplacementView& entry : entries) {
+    Append(list.locals,
+           HasWebScheme(entry.local) ? std::string(entry.local) : RelativePath(from, entry.local));
+    list.entries.push_back({entry.raw, {}});
+    ends.push_back(list.locals.size());
+  }
+  ViewLocals(list, ends);
+  return list;
+}
+
+// The page's file under SaveFolder: "index.html", "admin/tables.html".
+std::string PageName(const GrabJob& job) {
+  if (!job.saveFolder.empty() && job.pageSavePath.starts_with(job.saveFolder))
+    return job.pageSavePath.substr(job.saveFolder.size());
+  const size_t slash = job.pageSavePath.rfind('/');
+  return job.pageSavePath.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 // The entries of several lists, in order; they view the lists' texts.
 std::vector<ReplacementView> Joined(std::initializer_list<const ReplacementList*> lists) {
   std::vector<ReplacementView> joined;
@@ -137,7 +161,14 @@ void LocalizePage(RunContext& run, const PackedReferences& pageReferences) {
   // Links to other pages lead to the web; the replacement pass leaves the addresses they get.
   std::string page = PointLinksAtTheWeb(*text, run.job, run.state);
   text.reset();  // at most two copies of the page at any time
-  page = ApplyReplacements(page, Replacements(run, pageReferences).entries, mode);
+  // A page in a sub-folder of the copy (a frame's, a linked page) reaches the files from there.
+  const ReplacementList replacements = Replacements(run, pageReferences);
+  const std::string name = PageName(run.job);
+  page = ApplyReplacements(page,
+                           name.find('/') == std::string::npos
+                               ? replacements.entries
+                               : FromFolderOf(replacements.entries, name).entries,
+                           mode);
   page = RemoveIntegrityAttributes(page, mode);
   page = NormalizeLineEnds(page);
   if (!run.state.baseAddress.empty()) page = RemoveBaseTag(page, mode);
@@ -159,7 +190,7 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
   ReplacementList upOne;
   bool upOneMade = false;
 
-  std::unordered_set<std::string> done;
+  std::unordered_set<std::string>& done = run.state.rewrittenStylesheets;
   for (const std::string& address : stylesheetList) {
     std::string local;
     const std::string disk = StylesheetDiskPath(run, address, &local);
@@ -186,7 +217,7 @@ void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& script
   const ReplacementList images = Replacements(run, scriptImages);
   const ReplacementList page = Replacements(run, pageReferences);
   const ReplacementList none;
-  std::unordered_set<std::string> done;
+  std::unordered_set<std::string>& done = run.state.rewrittenScripts;
   for (const ScriptToRewrite& script : scripts) {
     if (!done.insert(script.diskPath).second) continue;
     run.status.AppendLine("开始本地化文件： " + script.diskPath);

@@ -4,6 +4,8 @@
 
 #include "paths/address.h"
 #include "paths/address_parts.h"
+#include "paths/relative_path.h"
+#include "paths/request_address_of.h"
 #include "scan/link_rel.h"
 #include "text/markup.h"
 
@@ -49,18 +51,29 @@ class LinkRewriter {
       : job_(job), state_(state), pageKey_(PageKey(job.pageAddress)) {
     const size_t slash = job.pageSavePath.rfind('/');
     pageFileName_ = job.pageSavePath.substr(slash == std::string::npos ? 0 : slash + 1);
+    ownName_ = job.pageSavePath.starts_with(job.saveFolder)
+                   ? job.pageSavePath.substr(job.saveFolder.size())
+                   : pageFileName_;
   }
 
-  // What the link's value becomes.
-  std::string Rewrite(std::string_view value) const {
+  // What the link's value becomes; `toPage` for the links that may lead to a page of the copy.
+  std::string Rewrite(std::string_view value, bool toPage) const {
     const std::string address = WithoutDotSegments(Absolute(value));
     const size_t hash = address.find('#');
     const std::string_view fragment =
         hash == std::string::npos ? std::string_view() : std::string_view(address).substr(hash);
+    if (toPage && !state_.pageNames.empty() && HasWebScheme(address)) {
+      const auto page = state_.pageNames.find(RequestAddressOf(address));
+      if (page != state_.pageNames.end())
+        return RelativePath(ownName_, page->second) + std::string(fragment);
+    }
     if (PageKey(std::string_view(address).substr(0, hash)) == pageKey_)
       return pageFileName_ + std::string(fragment);
     return address;
   }
+
+  // The value made absolute, "." and ".." segments resolved.
+  std::string Resolved(std::string_view value) const { return WithoutDotSegments(Absolute(value)); }
 
  private:
   // The value made absolute. Only the start of the value that says where it is rooted is handed
@@ -83,7 +96,13 @@ class LinkRewriter {
   const RunState& state_;
   std::string pageKey_;
   std::string pageFileName_;
+  std::string ownName_;  // the page's file under SaveFolder
 };
+
+// Whether a value of a link attribute names an address to rewrite or follow.
+bool IsLinkValue(std::string_view value) {
+  return !value.empty() && value.front() != '#' && !HasScheme(value);
+}
 
 struct Edit {
   size_t start;
@@ -103,9 +122,10 @@ std::string PointLinksAtTheWeb(std::string_view pageText, const GrabJob& job,
     const MarkupAttribute* attribute = tag.Attribute(name);
     if (!attribute || !attribute->hasValue) return;
     const std::string_view value = TrimTagSpaces(attribute->value);
-    if (value.empty() || value.front() == '#' || HasScheme(value)) return;
+    if (!IsLinkValue(value)) return;
     const size_t start = attribute->valueStart + (value.data() - attribute->value.data());
-    edits.push_back({start, value.size(), rewriter.Rewrite(value)});
+    const bool toPage = !tag.Is("form") && !tag.Is("link");
+    edits.push_back({start, value.size(), rewriter.Rewrite(value, toPage)});
   });
   if (edits.empty()) return std::string(pageText);
   std::string out;
@@ -118,6 +138,24 @@ std::string PointLinksAtTheWeb(std::string_view pageText, const GrabJob& job,
   }
   out.append(pageText.substr(copied));
   return out;
+}
+
+PageLinks LinksOfPage(std::string_view pageText, const GrabJob& job, const RunState& state) {
+  const LinkRewriter rewriter(job, state);
+  PageLinks found;
+  ForEachTag(pageText, state.stepping, [&](const MarkupTag& tag) {
+    const bool link = tag.Is("a") || tag.Is("area");
+    const bool frame = tag.Is("iframe") || tag.Is("frame");
+    if (!link && !frame) return;
+    const MarkupAttribute* attribute = tag.Attribute(link ? "href" : "src");
+    if (!attribute || !attribute->hasValue) return;
+    const std::string_view value = TrimTagSpaces(attribute->value);
+    if (value.empty() || value.front() == '#') return;
+    std::string address = HasScheme(value) ? WithoutDotSegments(value) : rewriter.Resolved(value);
+    if (!HasWebScheme(address)) return;
+    (link ? found.links : found.frames).push_back(std::move(address));
+  });
+  return found;
 }
 
 }  // namespace zandrel

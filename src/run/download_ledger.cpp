@@ -76,6 +76,10 @@ bool DownloadLedger::AddSecondName(const RequestAddress& address, const std::str
   return added || owner->second == address;
 }
 
+void DownloadLedger::ReservePageName(const RequestAddress& address, const std::string& name) {
+  owners_.emplace(name, address);
+}
+
 void DownloadLedger::MarkPageSaved(const RequestAddress& address, std::string diskPath,
                                    const FileFingerprint& fingerprint) {
   Entry& entry = Uncounted(address);

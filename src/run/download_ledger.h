@@ -68,6 +68,8 @@ class DownloadLedger {
   // the run and is not counted here.
   void MarkPageSaved(const RequestAddress& address, std::string diskPath,
                      const FileFingerprint& fingerprint);
+  // The page itself has `name` under the save folder: no other address is given it.
+  void ReservePageName(const RequestAddress& address, const std::string& name);
   // Nothing usable was saved for the address. An address that was saved stays saved.
   void MarkFailed(const RequestAddress& address, FetchError error);
   // The address is left out of the run. Ignored for an address already saved or failed.

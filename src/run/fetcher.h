@@ -13,11 +13,27 @@ namespace zandrel {
 // (FetchErrorText puts it into words). The body of an error page is not kept: nothing uses it.
 using FetchResult = Result<std::string, FetchError>;
 
+// A document fetched as a page: its body, what the server said it is, and where it came from in
+// the end (after redirects).
+struct FetchedPage {
+  std::string body;
+  std::string contentType;   // the Content-Type header as sent; "" when none came
+  std::string finalAddress;  // the address of the last response
+};
+using PageFetchResult = Result<FetchedPage, FetchError>;
+
 class Fetcher {
  public:
   virtual ~Fetcher() = default;
   // Blocks until the address is fetched (or has failed).
   virtual FetchResult Fetch(const std::string& address) = 0;
+  // As Fetch, with what the server said the document is and where it ended up. A fetcher that
+  // cannot tell says nothing of the type and that the address answered itself.
+  virtual PageFetchResult FetchPage(const std::string& address) {
+    FetchResult fetched = Fetch(address);
+    if (!fetched) return Failure(std::move(fetched.error()));
+    return FetchedPage{std::move(*fetched), {}, address};
+  }
   // Addresses the run will (or, found by looking ahead, may) ask for soon, in the order it will
   // ask; a fetcher may start them early. One it starts and is never asked for is fetched for
   // nothing, never saved.

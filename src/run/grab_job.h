@@ -26,6 +26,9 @@ struct GrabJob {
   // Derived by StartGrab / UpdateSaveFolder.
   std::string saveFolder;            // page save path up to and including its last "/"
   std::string pageDirectoryAddress;  // the page's folder address, ending in "/"
+  // The start page's folder address when this is another page of the copy (a frame's document, a
+  // linked page): the copy's pages are saved at their paths from it. "" for the start page.
+  std::string copyDirectoryAddress;
 };
 
 }  // namespace zandrel

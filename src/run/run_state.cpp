@@ -9,10 +9,21 @@ void RunState::Reset(Stepping mode) {
   baseAddress.clear();
   browserAddresses.clear();
   ledger.Clear();
+  pageNames.clear();
+  rewrittenStylesheets.clear();
+  rewrittenScripts.clear();
   filesWritten = 0;
   bytesWritten = 0;
   pageOutcome = PageOutcome::Pending;
   walkStats = WalkStats();
+}
+
+void RunState::StartPage(Stepping mode) {
+  stepping = mode;
+  seenMatches.Clear();
+  seenMatches.SetStepping(mode);
+  baseAddress.clear();
+  browserAddresses.clear();
 }
 
 size_t RunState::FilesSaved() const {

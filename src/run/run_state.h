@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "run/download_ledger.h"
@@ -26,6 +28,14 @@ struct RunState {
   ResourceList browserAddresses;
   // What became of every file the run asked for, and the names given to the saved ones.
   DownloadLedger ledger;
+  // The pages of the copy, by request address, with their names under the save folder: the start
+  // page, the frames' documents and the linked pages saved so far. Links to them lead there.
+  std::unordered_map<RequestAddress, std::string> pageNames;
+  // The saved stylesheets and scripts rewritten so far, by file: each is rewritten once, for the
+  // first page of the copy that uses it. Two sets: the scripts may be rewritten on a thread of
+  // their own beside the stylesheets.
+  std::unordered_set<std::string> rewrittenStylesheets;
+  std::unordered_set<std::string> rewrittenScripts;
   // How the page itself went: set once it is saved or has failed.
   enum class PageOutcome { Pending, Saved, Failed };
   PageOutcome pageOutcome = PageOutcome::Pending;
@@ -37,6 +47,9 @@ struct RunState {
 
   // Empties everything at the start of a run.
   void Reset(Stepping mode = Stepping::Byte);
+  // The start of another page of the same run (a frame's, a linked one): what the scans of a page
+  // keep is emptied; the ledger, the pages saved and the limits' counts go on.
+  void StartPage(Stepping mode);
 
   // The run's tally so far, the page included: files saved and files failed, each request
   // address once.
