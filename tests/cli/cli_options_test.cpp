@@ -57,6 +57,26 @@ TEST(CliOptions, RenderTakesItsValueOnlyAttachedAndDashesEndTheOptions) {
   }
 }
 
+TEST(CliOptions, SiteCopyOptionsAndTheirDefaults) {
+  const CliOptions plain = Parsed({"u"});
+  EXPECT_FALSE(plain.site.copyLinkedPages);
+  const CliOptions site = Parsed({"-r", "u"});
+  EXPECT_TRUE(site.site.copyLinkedPages);
+  EXPECT_EQ(site.site.level, 1);
+  EXPECT_EQ(site.site.maxPages, 100u);
+  EXPECT_FALSE(site.site.includeParent);
+  EXPECT_TRUE(site.site.readRobots);
+  // -l stays the layout beside -r's level.
+  const CliOptions all = Parsed({"-rq", "-l", "path", "--level=3", "--max-pages", "7",
+                                 "--include-parent", "--no-robots", "u"});
+  EXPECT_EQ(all.layout, SaveLayout::ByPagePath);
+  EXPECT_EQ(all.site.level, 3);
+  EXPECT_EQ(all.site.maxPages, 7u);
+  EXPECT_TRUE(all.site.includeParent);
+  EXPECT_FALSE(all.site.readRobots);
+  EXPECT_FALSE(Parsed({"-r", "--include-parent", "--no-parent", "u"}).site.includeParent);
+}
+
 TEST(CliOptions, UsageErrorsNameTheFault) {
   const struct {
     Args args;
@@ -79,6 +99,11 @@ TEST(CliOptions, UsageErrorsNameTheFault) {
       {{"a", "--", "-b"}, "只能给出一个网页地址"},
       {{"-i", "list.txt", "u"}, "-i 与网页地址只能给出一个"},
       {{"-i", "list.txt", "--source", "p.html"}, "--source 只用于一个网页，不能与 -i 同用"},
+      {{"-r", "--level=0", "u"}, "--level 需要 1 到 10 之间的整数"},
+      {{"-r", "--level", "11", "u"}, "--level 需要 1 到 10 之间的整数"},
+      {{"-r", "--max-pages=0", "u"}, "--max-pages 需要 1 到 1000000 之间的整数"},
+      {{"--level", "2", "u"}, "--level 只与 -r 同用"},
+      {{"u", "--no-robots"}, "--no-robots 只与 -r 同用"},
   };
   for (const auto& c : cases) {
     const auto parsed = ParseCliOptions(c.args);
