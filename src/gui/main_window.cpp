@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -55,8 +56,10 @@ const char* const kSettingsApplication = "zandrel";
 const char* const kLayoutKey = "grab/layout";  // "path" or "type"
 const char* const kSavePathKey = "grab/savePath";
 const char* const kGeometryKey = "window/geometry";
-const char* const kRenderKey = "grab/render";      // bool
-const char* const kSnapshotKey = "grab/snapshot";  // bool
+const char* const kRenderKey = "grab/render";        // bool
+const char* const kSnapshotKey = "grab/snapshot";    // bool
+const char* const kSiteKey = "grab/site";            // bool
+const char* const kSiteLevelKey = "grab/siteLevel";  // int
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
@@ -100,7 +103,9 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
           RunSink{[this](std::string_view piece, const RunTally&) { bridge_.Deliver(piece); },
                   [this](const RunOutcome& outcome) {
                     QMetaObject::invokeMethod(
-                        this, Guarded([this, saved = outcome.pageSaved] { OnRunEnded(saved); }),
+                        this, Guarded([this, saved = outcome.pageSaved, pages = outcome.pages] {
+                          OnRunEnded(saved, pages);
+                        }),
                         Qt::QueuedConnection);
                   }}) {
   ::InitHelpResource();
@@ -155,6 +160,9 @@ void MainWindow::RestoreSettings() {
   renderCheck_->setChecked(Recall(kRenderKey).toBool());
   snapshotCheck_->setChecked(Recall(kSnapshotKey).toBool());
   snapshotCheck_->setEnabled(renderCheck_->isChecked());
+  siteCheck_->setChecked(Recall(kSiteKey).toBool());
+  siteLevelBox_->setValue(Recall(kSiteLevelKey).toInt());  // kept in range by the box
+  siteLevelBox_->setEnabled(siteCheck_->isChecked());
   const QByteArray geometry = Recall(kGeometryKey).toByteArray();
   if (!geometry.isEmpty()) restoreGeometry(geometry);
 }
@@ -299,13 +307,33 @@ void MainWindow::CreateControls() {
   connect(snapshotCheck_, &QCheckBox::toggled, this,
           [](bool checked) { Remember(kSnapshotKey, checked); });
 
+  // The site copy takes the next row, and the status box gives up that much height again.
+  siteCheck_ = new QCheckBox(Text(kSiteCheck), this);
+  siteCheck_->setObjectName(QStringLiteral("选择框_链接网页"));
+  siteCheck_->setGeometry(6, 196, 170, 22);
+  siteLevelLabel_ = new QLabel(Text(kSiteLevelLabel), this);
+  siteLevelLabel_->setObjectName(QStringLiteral("标签3"));
+  siteLevelLabel_->setGeometry(320, 196, 72, 22);
+  siteLevelBox_ = new QSpinBox(this);
+  siteLevelBox_->setObjectName(QStringLiteral("编辑框_链接层数"));
+  siteLevelBox_->setGeometry(395, 196, 60, 22);
+  siteLevelBox_->setRange(kDefaultSiteLevel, kMaxSiteLevel);
+  siteLevelBox_->setValue(kDefaultSiteLevel);
+  siteLevelBox_->setEnabled(false);
+  connect(siteCheck_, &QCheckBox::toggled, this, [this](bool checked) {
+    siteLevelBox_->setEnabled(checked);
+    Remember(kSiteKey, checked);
+  });
+  connect(siteLevelBox_, &QSpinBox::valueChanged, this,
+          [](int level) { Remember(kSiteLevelKey, level); });
+
   statusGroup_ = new QGroupBox(Text(kStatusGroup), this);
   statusGroup_->setObjectName(QStringLiteral("分组框2"));
-  statusGroup_->setGeometry(6, 196, 570, 277);
+  statusGroup_->setGeometry(6, 220, 570, 253);
 
   statusBox_ = new QPlainTextEdit(statusGroup_);
   statusBox_->setObjectName(QStringLiteral("编辑框_运行状态"));
-  statusBox_->setGeometry(2, 15, 566, 261);
+  statusBox_->setGeometry(2, 15, 566, 237);
   statusBox_->setReadOnly(true);
 
   helpPanel_ = new QWebEngineView(this);
@@ -351,6 +379,13 @@ RenderMode MainWindow::ChosenRenderMode() const {
   return snapshotCheck_->isChecked() ? RenderMode::Snapshot : RenderMode::Record;
 }
 
+SiteSettings MainWindow::ChosenSiteCopy() const {
+  SiteSettings site;
+  site.copyLinkedPages = siteCheck_->isChecked();
+  site.level = siteLevelBox_->value();
+  return site;
+}
+
 void MainWindow::OnRenderToggled(bool checked) {
   // The snapshot is a form of render mode; without the browser it has no meaning.
   snapshotCheck_->setEnabled(checked);
@@ -384,6 +419,7 @@ void MainWindow::OnStart() {
   settings.mappingLogFolder = Utf8(options_.programFolder);
   settings.render = ChosenRenderMode();
   settings.renderCookies = cookies_.All();
+  settings.site = ChosenSiteCopy();
   UseSystemProxy(settings.fetch, QString::fromStdString(TrimSpaces(settings.address)));
   const auto prepared = runner_.Prepare(settings);
   addressBox_->setText(QString::fromStdString(runner_.Job().pageAddress));
@@ -405,8 +441,14 @@ void MainWindow::StopRunInProgress() {
   if (runner_.Running()) runner_.Stop();
 }
 
-void MainWindow::OnRunEnded(bool pageSaved) {
+void MainWindow::OnRunEnded(bool pageSaved, const std::vector<CopiedPage>& pages) {
   runner_.Wait();
+  // A site copy's pages below its lines, the start page first; the check opens the start page.
+  if (!pages.empty()) {
+    std::string list = std::string(kCopiedPagesLine) + "\r\n";
+    for (const CopiedPage& page : pages) list += page.file + "  " + page.address + "\r\n";
+    ShowStatus(list);
+  }
   if (pageSaved) StartCopyCheck(QString::fromStdString(runner_.Job().pageSavePath), runRenderMode_);
   emit RunFinished(pageSaved);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "app/grab_runner.h"
 #include "gui/desktop_hooks.h"
@@ -24,6 +25,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTextEdit;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -93,7 +95,10 @@ class MainWindow : public QWidget {
   void OnStart();
   void StopRunInProgress();
   void OnLogin();
-  void OnRunEnded(bool pageSaved);
+  // The site copy the check box and the depth choose.
+  SiteSettings ChosenSiteCopy() const;
+  // `pages`: a site copy's pages, listed below the status lines.
+  void OnRunEnded(bool pageSaved, const std::vector<CopiedPage>& pages);
   // The copy of a run in render mode is checked as served from its folder (its scripts fetch
   // files), every other copy from disk.
   void StartCopyCheck(const QString& pageFile, RenderMode mode);
@@ -134,6 +139,9 @@ class MainWindow : public QWidget {
   QPushButton* startButton_ = nullptr;
   QCheckBox* renderCheck_ = nullptr;
   QCheckBox* snapshotCheck_ = nullptr;
+  QCheckBox* siteCheck_ = nullptr;
+  QLabel* siteLevelLabel_ = nullptr;
+  QSpinBox* siteLevelBox_ = nullptr;
   QGroupBox* statusGroup_ = nullptr;
   QPlainTextEdit* statusBox_ = nullptr;
   QWebEngineView* helpPanel_ = nullptr;

@@ -23,6 +23,11 @@ inline constexpr const char* kStatusGroup = " 运行状态 ";
 // snapshot) the page file is the document that browser built.
 inline constexpr const char* kRenderCheck = "用浏览器加载网页（取得脚本生成的内容）";
 inline constexpr const char* kSnapshotCheck = "保存为快照（浏览器显示的网页）";
+// Site copy: the pages the page links to go into the same copy, down to the chosen depth.
+inline constexpr const char* kSiteCheck = "同时下载链接的网页";
+inline constexpr const char* kSiteLevelLabel = "链接层数：";
+// The line above the list of a site copy's pages, after the run.
+inline constexpr const char* kCopiedPagesLine = "复制的网页：";
 
 // The layout notes; the by-type note ends with one space.
 inline constexpr const char* kByPagePathNote =

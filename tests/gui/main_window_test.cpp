@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -136,8 +137,11 @@ class MainWindowTest : public QObject {
     row("选择框_浏览器加载", "QCheckBox", "用浏览器加载网页（取得脚本生成的内容）", "",
         {6, 172, 300, 22});
     row("选择框_快照", "QCheckBox", "保存为快照（浏览器显示的网页）", "", {320, 172, 257, 22});
-    row("分组框2", "QGroupBox", " 运行状态 ", "", {6, 196, 570, 277});
-    row("编辑框_运行状态", "QPlainTextEdit", "", "分组框2", {2, 15, 566, 261});
+    row("选择框_链接网页", "QCheckBox", "同时下载链接的网页", "", {6, 196, 170, 22});
+    row("标签3", "QLabel", "链接层数：", "", {320, 196, 72, 22});
+    row("编辑框_链接层数", "QSpinBox", "", "", {395, 196, 60, 22});
+    row("分组框2", "QGroupBox", " 运行状态 ", "", {6, 220, 570, 253});
+    row("编辑框_运行状态", "QPlainTextEdit", "", "分组框2", {2, 15, 566, 237});
     row("互联网浏览器1", "QWebEngineView", "", "", {581, -1, 217, 474});
   }
   void controlsHaveTheirKindTextAndPlace() {
@@ -278,6 +282,85 @@ class MainWindowTest : public QObject {
     QVERIFY(!Control<QCheckBox>(*third.window, "选择框_快照")->isEnabled());
     Fixture fresh;
     QVERIFY(!Control<QCheckBox>(*fresh.window, "选择框_快照")->isChecked());
+  }
+
+  // The site copy and its depth come back with the next window; the depth is chosen only while
+  // the site copy is.
+  void theWindowRemembersTheSiteCopy() {
+    {
+      Fixture f;
+      auto* level = Control<QSpinBox>(*f.window, "编辑框_链接层数");
+      QVERIFY(!Control<QCheckBox>(*f.window, "选择框_链接网页")->isChecked());
+      QVERIFY(!level->isEnabled());
+      QCOMPARE(level->value(), 1);
+      f.Click("选择框_链接网页");
+      QVERIFY(level->isEnabled());
+      level->setValue(11);  // beyond the deepest: the box keeps 10
+      QCOMPARE(level->value(), 10);
+      level->setValue(2);
+      f.window->close();
+    }
+    {
+      Fixture again(true);
+      QVERIFY(Control<QCheckBox>(*again.window, "选择框_链接网页")->isChecked());
+      QCOMPARE(Control<QSpinBox>(*again.window, "编辑框_链接层数")->value(), 2);
+      again.Click("选择框_链接网页");
+      again.window->close();
+    }
+    Fixture third(true);
+    QVERIFY(!Control<QCheckBox>(*third.window, "选择框_链接网页")->isChecked());
+    QVERIFY(!Control<QSpinBox>(*third.window, "编辑框_链接层数")->isEnabled());
+    QCOMPARE(Control<QSpinBox>(*third.window, "编辑框_链接层数")->value(), 2);
+  }
+
+  // A site copy from the window: the linked pages go into the same copy with the shared files
+  // once, the status box lists the copied pages, and the check opens the start page.
+  void siteCopyFromTheWindow() {
+    TestServer server;
+    ServeSite(server);
+    server.Serve("/site/index.html",
+                 "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head>"
+                 "<body><a href=\"sub/a.html\">a</a><a href=\"b.html#x\">b</a>"
+                 "<a href=\"/elsewhere.html\">up</a></body></html>",
+                 "text/html");
+    server.Serve("/site/sub/a.html",
+                 "<html><head><link rel=\"stylesheet\" href=\"../style.css\"></head>"
+                 "<body><a href=\"../index.html\">home</a><img src=\"../img/pic.png\"></body>"
+                 "</html>",
+                 "text/html");
+    server.Serve("/site/b.html", "<html><body><a href=\"sub/deeper.html\">d</a></body></html>",
+                 "text/html");
+    server.Serve("/site/sub/deeper.html", "<html><body>deep</body></html>", "text/html");
+    Fixture f;
+    const QString saveFolder = f.ProgramFolder() + "save/";
+    f.AddressBox()->setText(Q(server.Url("/site/index.html")));
+    f.SavePathBox()->setText(saveFolder + "index.html");
+    f.Click("选择框_链接网页");
+    QSignalSpy checked(f.window.get(), &MainWindow::CopyCheckFinished);
+    f.Click("按钮_开始下载");
+    QVERIFY(WaitForRunEnd(*f.window));
+    QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 60000);
+    const QString shown = StatusText(*f.window);
+    QVERIFY2(shown.contains("#开始下载第 2 个网页：" + Q(server.Url("/site/sub/a.html")) + "\n"),
+             qPrintable(shown));
+    QVERIFY2(shown.contains("#网站复制完成：网页 3 个，"), qPrintable(shown));
+    QVERIFY2(shown.contains("复制的网页：\n" + saveFolder + "index.html  " +
+                            Q(server.Url("/site/index.html")) + "\n" + saveFolder + "sub/a.html  " +
+                            Q(server.Url("/site/sub/a.html")) + "\n" + saveFolder + "b.html  " +
+                            Q(server.Url("/site/b.html")) + "\n"),
+             qPrintable(shown));
+    QCOMPARE(server.CountOf("/site/style.css"), std::size_t{1});
+    QCOMPARE(server.CountOf("/site/sub/deeper.html"), std::size_t{0});  // one level deep
+    const std::string folder = saveFolder.toStdString();
+    const std::string start = ReadFileBytes(folder + "index.html");
+    QVERIFY(start.find("href=\"sub/a.html\"") != std::string::npos);
+    QVERIFY(start.find("href=\"b.html#x\"") != std::string::npos);
+    const std::string a = ReadFileBytes(folder + "sub/a.html");
+    QVERIFY(a.find("href=\"../index.html\"") != std::string::npos);
+    QVERIFY(a.find("href=\"../css/style.css\"") != std::string::npos);
+    QVERIFY(a.find("src=\"../images/pic.png\"") != std::string::npos);
+    auto* panel = Control<QWebEngineView>(*f.window, "互联网浏览器1");
+    QCOMPARE(panel->url(), QUrl::fromLocalFile(saveFolder + "index.html"));
   }
 
   void layoutRadiosShowTheirNotes() {
