@@ -141,9 +141,12 @@ std::string LocalPath(std::string_view address, const GrabJob& job, const RunSta
 }
 
 std::string LocalPathIn(std::string_view address, SaveLayout layout, const RunState& state) {
+  // The name comes from the address as it is requested: the folder the file has on the server,
+  // whichever spelling of it ("css/../p/a.css", "p/a.css") the run met first.
+  const RequestAddress key = RequestAddressOf(address);
   const std::string proposed =
-      NameFromAddress(WithoutQueryAndFragment(address), layout, state.stepping);
-  return state.ledger.NameFor(RequestAddressOf(address), proposed);
+      NameFromAddress(WithoutQueryAndFragment(key.Text()), layout, state.stepping);
+  return state.ledger.NameFor(key, proposed);
 }
 
 std::string LocalPathFromPage(std::string_view address, std::string_view pageDirectoryAddress,
@@ -181,6 +184,38 @@ std::string PathFromPage(std::string_view address, std::string_view pageDirector
     proposed = NameFromAddress(WithoutQueryAndFragment(address), SaveLayout::ByPagePath, mode);
   }
   return proposed;
+}
+
+std::string ScriptFolderOf(std::string_view scriptAddress) {
+  if (!HasWebScheme(scriptAddress)) return {};
+  const std::string script = RequestAddressOf(WithoutQueryAndFragment(scriptAddress)).Text();
+  const AddressParts parts = SplitAddress(script);
+  const size_t slash = script.rfind('/');
+  if (slash == std::string::npos || slash < parts.pathStart) return {};
+  return script.substr(0, slash + 1);
+}
+
+std::string PathBesideScript(std::string_view address, std::string_view scriptFolder,
+                             std::string_view scriptName, Stepping mode) {
+  if (scriptFolder.empty() || !HasWebScheme(address)) return {};
+  const std::string file = RequestAddressOf(WithoutQueryAndFragment(address)).Text();
+  if (file.size() <= scriptFolder.size() || !file.starts_with(scriptFolder)) return {};
+  const size_t nameEnd = scriptName.rfind('/');
+  std::string path(nameEnd == std::string_view::npos ? std::string_view()
+                                                     : scriptName.substr(0, nameEnd + 1));
+  // The names below the folder, each made safe; an empty one (a folder address, "a//b") has no
+  // file of its own there.
+  const std::string_view rest = std::string_view(file).substr(scriptFolder.size());
+  size_t from = 0;
+  while (from <= rest.size()) {
+    const size_t slash = std::min(rest.find('/', from), rest.size());
+    if (slash == from) return {};
+    path += DiskName(rest.substr(from, slash - from), mode);
+    if (slash < rest.size()) path += "/";
+    from = slash + 1;
+  }
+  if (path.size() > kMaxPathFromPageBytes) return {};
+  return path;
 }
 
 std::string ToForwardSlashes(std::string_view path, Stepping mode) {

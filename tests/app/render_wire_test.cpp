@@ -15,6 +15,7 @@ RenderResult FullResult() {
   result.seconds = 2.375;
   result.timedOut = true;
   result.addresses = {"http://a.cn/", "http://a.cn/x y.js?q=1\n2", "https://b.cn/f.woff2"};
+  result.failedAddresses = {"http://a.cn/x y.js?q=1\n2"};
   result.document = std::string("<!DOCTYPE html>\n<html>页\0end 0\n\n</html>", 37);
   result.canvases = {{"canvas-1.png", std::string("\x89PNG\r\n\x1a\n\0\n", 11)},
                      {"canvas-2.png", ""}};
