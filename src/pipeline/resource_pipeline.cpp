@@ -198,32 +198,45 @@ class ScriptFolders {
   void Add(const std::string& address) {
     const std::string folder = ScriptFolderOf(address);
     if (folder.empty() || pageFolder_.starts_with(folder)) return;
-    const DownloadLedger::Entry* entry = run_.state.ledger.Find(RequestAddressOf(address));
+    const RequestAddress key = RequestAddressOf(address);
+    const DownloadLedger::Entry* entry = run_.state.ledger.Find(key);
     if (!entry || entry->state != DownloadLedger::State::Saved || entry->name.empty()) return;
-    folders_.push_back({folder, entry->name});
+    folders_.push_back({folder, entry->name, key});
   }
 
-  // Where a file the browser loaded is saved: beside the script of the deepest folder that holds
-  // it, else at its path from the page's folder.
-  std::string PlaceOf(const std::string& address) const {
+  // Where a file the browser loaded lies beside the script of the deepest folder that holds it
+  // (a script is not beside itself); "" when no saved script's folder holds it.
+  std::string BesideScript(const std::string& address) const {
     const Stepping mode = run_.state.stepping;
+    const RequestAddress key = RequestAddressOf(address);
     std::string place;
     size_t depth = 0;
     for (const Folder& folder : folders_) {
-      if (folder.address.size() <= depth) continue;
+      if (folder.address.size() <= depth || folder.script == key) continue;
       std::string beside = PathBesideScript(address, folder.address, folder.scriptName, mode);
       if (beside.empty()) continue;
       place = std::move(beside);
       depth = folder.address.size();
     }
-    if (!place.empty()) return place;
-    return PathFromPage(address, run_.job.pageDirectoryAddress, mode);
+    return place;
+  }
+
+  // At its path from the page's folder, where the page's scripts look for it.
+  std::string FromPage(const std::string& address) const {
+    return PathFromPage(address, run_.job.pageDirectoryAddress, run_.state.stepping);
+  }
+
+  // Where a file the browser loaded is saved: beside its script, else from the page's folder.
+  std::string PlaceOf(const std::string& address) const {
+    std::string place = BesideScript(address);
+    return place.empty() ? FromPage(address) : place;
   }
 
  private:
   struct Folder {
     std::string address;     // "http://cdn/lib/es5/"
     std::string scriptName;  // "js/tex.js"
+    RequestAddress script;
   };
   const RunContext& run_;
   std::string pageFolder_;
@@ -270,9 +283,13 @@ void DownloadBrowserFiles(RunContext& run, Downloader& downloader, const Resourc
     });
   }
   // A file saved under its layout's name is also where the page's scripts look for it: a loader
-  // that builds a file's address (a module name without its extension) from the page's address
-  // or from its own.
-  for (const std::string& address : saved) downloader.CopyAs(address, folders.PlaceOf(address));
+  // builds a file's address (a module name without its extension) from the page's address or
+  // from its own.
+  for (const std::string& address : saved) {
+    const std::string beside = folders.BesideScript(address);
+    if (!beside.empty()) downloader.CopyAs(address, beside);
+    downloader.CopyAs(address, folders.FromPage(address));
+  }
 }
 
 }  // namespace
