@@ -108,6 +108,21 @@ std::vector<std::string> PathNames(std::string_view path, Stepping mode) {
   }
 }
 
+// The address a file's name is made from, without its query and fragment. Its "./" and "../"
+// segments are resolved as the request resolves them, so the name holds the folder the file has
+// on the server whichever spelling the run met first ("css/../p/a.css" and "p/a.css" are both
+// "p/a.css"). An address that resolves to a folder keeps its name as written, and so does one of
+// a GBK run, where a "/" byte may be the second half of a character.
+std::string NamingAddress(std::string_view address, Stepping mode) {
+  std::string plain(WithoutQueryAndFragment(address));
+  if (mode != Stepping::Byte ||
+      (plain.find("/./") == std::string::npos && plain.find("/../") == std::string::npos))
+    return plain;
+  std::string resolved = WithoutDotSegments(plain);
+  if (resolved.empty() || resolved.back() == '/') return plain;
+  return resolved;
+}
+
 // Longer paths from the page are not made: the file takes its by-page-path name instead.
 constexpr size_t kMaxPathFromPageBytes = 3000;
 
@@ -141,12 +156,9 @@ std::string LocalPath(std::string_view address, const GrabJob& job, const RunSta
 }
 
 std::string LocalPathIn(std::string_view address, SaveLayout layout, const RunState& state) {
-  // The name comes from the address as it is requested: the folder the file has on the server,
-  // whichever spelling of it ("css/../p/a.css", "p/a.css") the run met first.
-  const RequestAddress key = RequestAddressOf(address);
   const std::string proposed =
-      NameFromAddress(WithoutQueryAndFragment(key.Text()), layout, state.stepping);
-  return state.ledger.NameFor(key, proposed);
+      NameFromAddress(NamingAddress(address, state.stepping), layout, state.stepping);
+  return state.ledger.NameFor(RequestAddressOf(address), proposed);
 }
 
 std::string LocalPathFromPage(std::string_view address, std::string_view pageDirectoryAddress,

@@ -26,7 +26,7 @@ TEST(RenderWireTest, ResultsComeBackWhole) {
   const RenderResult cases[] = {
       FullResult(),
       RenderResult{},  // not ok, nothing recorded
-      RenderResult{false, "网页占用内存过多", {"http://a.cn/"}, false, "", {}, 0.5},
+      RenderResult{false, "网页占用内存过多", {"http://a.cn/"}, false, "", {}, 0.5, {}},
   };
   for (const RenderResult& result : cases) {
     const auto back = DecodeRenderResult(EncodeRenderResult(result));
