@@ -93,9 +93,9 @@ bool IsExecutable(const std::string& path) {
 CompanionRenderer::CompanionRenderer(std::string program, std::chrono::seconds grace)
     : program_(std::move(program)), grace_(grace) {}
 
-RenderResult CompanionRenderer::Render(const RenderRequest& request, StopRequest& stop) {
+RenderResult CompanionRenderer::Render(const RenderRequest& request, std::stop_token stop) {
   using Clock = std::chrono::steady_clock;
-  if (stop.Requested()) return Failed(kRenderStoppedReason);
+  if (stop.stop_requested()) return Failed(kRenderStoppedReason);
   if (program_.empty() || !IsExecutable(program_))
     return Failed("浏览器无法启动（找不到 " + std::string(kCompanionName) + "）");
 
@@ -148,15 +148,10 @@ RenderResult CompanionRenderer::Render(const RenderRequest& request, StopRequest
 
   const auto started = Clock::now();
   const auto deadline = started + request.timeout + kScrollBound + grace_;
-  const std::uint64_t callback = stop.Register([wakePipe] {
+  const std::stop_callback wakeOnStop(stop, [wakePipe] {
     const char byte = 's';
     [[maybe_unused]] const ssize_t put = ::write(wakePipe->write.get(), &byte, 1);
   });
-  struct Unregister {
-    StopRequest& stop;
-    std::uint64_t id;
-    ~Unregister() { stop.Unregister(id); }
-  } unregister{stop, callback};
 
   // The companion reads its whole request before it starts the browser.
   const bool sent = SendAll(inputOurs.get(), EncodeRenderRequest(request));
@@ -169,7 +164,7 @@ RenderResult CompanionRenderer::Render(const RenderRequest& request, StopRequest
   std::string reply;
   char buffer[65536];
   while (true) {
-    if (stop.Requested()) {
+    if (stop.stop_requested()) {
       EndGroup(pid);
       return Failed(kRenderStoppedReason);
     }

@@ -22,7 +22,7 @@ class CompanionRenderer : public PageRenderer {
   explicit CompanionRenderer(std::string program,
                              std::chrono::seconds grace = std::chrono::seconds(60));
 
-  RenderResult Render(const RenderRequest& request, StopRequest& stop) override;
+  RenderResult Render(const RenderRequest& request, std::stop_token stop) override;
 
  private:
   std::string program_;

@@ -47,7 +47,11 @@ Preparation GrabRunner::Prepare(const RunSettings& settings) {
                                                             : WithSlash(settings.mappingLogFolder);
   job_.maxFiles = settings.maxFiles;
   job_.maxBytes = settings.maxBytes;
-  job_.stop.Clear();
+  {
+    // A fresh stop for each run: a stop asked for before this point belongs to an earlier run.
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    stop_ = std::stop_source();
+  }
   fetch_ = settings.fetch;
   render_ = RenderPlan{};
   render_.request.mode = settings.render;
@@ -81,7 +85,7 @@ Preparation GrabRunner::Prepare(const RunSettings& settings) {
 bool GrabRunner::MakeFetcher() {
   std::string failure;
   try {
-    fetcher_ = makeFetcher_(fetch_, job_.stop);
+    fetcher_ = makeFetcher_(fetch_, StopToken());
   } catch (const std::exception& error) {
     failure = error.what();
   } catch (...) {
@@ -98,10 +102,10 @@ RunOutcome GrabRunner::Execute() {
   const auto started = std::chrono::steady_clock::now();
   RenderPlan render = render_;
   render.renderer = renderer_ ? renderer_ : &missingBrowser_;
-  outcome.pageSaved = session_.Run(job_, *fetcher_, handOver_, render);
+  outcome.pageSaved = session_.Run(job_, *fetcher_, handOver_, StopToken(), render);
   fetcher_.reset();
   folders_.RemoveEmptyOnes();
-  outcome.stopped = job_.stop.Requested();
+  outcome.stopped = StopToken().stop_requested();
   outcome.files = Tally();
   outcome.took = std::chrono::steady_clock::now() - started;
   if (sink_.finished) sink_.finished(outcome);
@@ -119,7 +123,7 @@ RunOutcome GrabRunner::Run() {
     outcome = Execute();
   } else {
     folders_.RemoveEmptyOnes();
-    outcome.stopped = job_.stop.Requested();
+    outcome.stopped = StopToken().stop_requested();
     outcome.files = RunTally{0, 1};  // the page
     if (sink_.finished) sink_.finished(outcome);
   }
@@ -151,7 +155,15 @@ bool GrabRunner::Start() {
   return true;
 }
 
-void GrabRunner::Stop() { job_.stop.Request(); }
+void GrabRunner::Stop() {
+  std::lock_guard<std::mutex> lock(stopMutex_);
+  stop_.request_stop();
+}
+
+std::stop_token GrabRunner::StopToken() const {
+  std::lock_guard<std::mutex> lock(stopMutex_);
+  return stop_.get_token();
+}
 
 void GrabRunner::Wait() {
   if (worker_.joinable()) worker_.join();

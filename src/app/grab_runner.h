@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -45,10 +47,10 @@ struct RunSink {
 };
 
 // Makes the HTTP client of one run. The front end knows the network layer, the core does not.
-// The client is given the run's stop request and registers itself with it: a request ends its
-// transfers at once (also one asked for before the client was made).
+// The client is given the run's stop: a stop ends its transfers at once (also one asked for
+// before the client was made).
 using FetcherFactory =
-    std::function<std::unique_ptr<Fetcher>(const FetchSettings& settings, StopRequest& stop)>;
+    std::function<std::unique_ptr<Fetcher>(const FetchSettings& settings, std::stop_token stop)>;
 
 enum class Preparation {
   Ready,             // the run may start
@@ -65,7 +67,7 @@ class GrabRunner {
   GrabRunner& operator=(const GrabRunner&) = delete;
 
   // The checks and preparation of the next run; no run may be in progress. The address is
-  // trimmed (Job() shows it, also when it is refused), the stop request is withdrawn, the mapping
+  // trimmed (Job() shows it, also when it is refused), the run gets a stop of its own, the mapping
   // log goes to the settings' folder or beside the page, and the folders the run may make are
   // noted. A source file is read here and handed over to the run.
   Preparation Prepare(const RunSettings& settings);
@@ -86,6 +88,9 @@ class GrabRunner {
   // The browser that loads the page first when the settings ask for it (not owned; it must
   // outlive the runs). Without one, a run in render mode says the browser could not start.
   void SetRenderer(PageRenderer* renderer) { renderer_ = renderer; }
+
+  // The stop of the prepared (or current) run.
+  std::stop_token StopToken() const;
 
   // The prepared job (its address trimmed, its save folder derived).
   const GrabJob& Job() const { return job_; }
@@ -120,6 +125,9 @@ class GrabRunner {
   CapturedPage handOver_;
   GrabSession session_;
   std::unique_ptr<Fetcher> fetcher_;
+  // Made anew for each run; Stop may come from any thread.
+  mutable std::mutex stopMutex_;
+  std::stop_source stop_;
   std::thread worker_;
   std::atomic<bool> running_{false};
 };

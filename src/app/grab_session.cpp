@@ -6,9 +6,9 @@
 
 namespace zandrel {
 
-bool GrabSession::Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver,
+bool GrabSession::Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver, std::stop_token stop,
                       const RenderPlan& render) {
-  RunContext run{job, state_, status_, mapping_, fetcher};
+  RunContext run{job, state_, status_, mapping_, fetcher, stop};
   try {
     return RunGrab(run, handOver, render);
   } catch (const std::exception& error) {
@@ -16,7 +16,7 @@ bool GrabSession::Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver,
   } catch (...) {
     status_.AppendLine("运行出错！");
   }
-  if (job.stop.Requested()) status_.AppendLine(kRunStoppedLine);
+  if (stop.stop_requested()) status_.AppendLine(kRunStoppedLine);
   status_.AppendLine("运行完成！\r\n\r\n");
   return false;
 }

@@ -2,6 +2,7 @@
 // call that runs a grab and never throws.
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,8 @@ class GrabSession {
 
   // Runs one grab of the prepared job (see StartGrab). True when the page was saved. An error
   // that escapes the run is reported as a status line and the run still ends with "运行完成！".
-  bool Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver, const RenderPlan& render = {});
+  bool Run(GrabJob& job, Fetcher& fetcher, CapturedPage& handOver, std::stop_token stop,
+           const RenderPlan& render = {});
 
   // A line of the front end's own ("#" + text + CR LF).
   void AppendStatusLine(std::string_view text) { status_.AppendLine(text); }

@@ -7,10 +7,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
-
-#include "run/stop_request.h"
 
 namespace zandrel {
 
@@ -73,7 +72,7 @@ class PageRenderer {
   virtual ~PageRenderer() = default;
   // Loads the page and returns what the browser did; never throws. Returns soon after `stop`
   // is requested (not ok, reason "已停止").
-  virtual RenderResult Render(const RenderRequest& request, StopRequest& stop) = 0;
+  virtual RenderResult Render(const RenderRequest& request, std::stop_token stop) = 0;
 };
 
 // What a run needs to load its page in the browser first: the renderer and the request's
@@ -91,7 +90,7 @@ inline constexpr const char* kNoBrowserReason = "浏览器无法启动";
 // static one.
 class NoBrowser : public PageRenderer {
  public:
-  RenderResult Render(const RenderRequest&, StopRequest&) override {
+  RenderResult Render(const RenderRequest&, std::stop_token) override {
     RenderResult result;
     result.reason = kNoBrowserReason;
     return result;

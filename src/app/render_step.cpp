@@ -27,8 +27,8 @@ std::optional<RenderResult> RenderBeforePage(RunContext& run, const RenderPlan& 
   run.status.AppendLine("开始用浏览器加载网页...");
   RenderRequest request = plan.request;
   request.pageAddress = run.job.pageAddress;
-  RenderResult result = plan.renderer->Render(request, run.job.stop);
-  const bool stopped = run.job.stop.Requested();
+  RenderResult result = plan.renderer->Render(request, run.stop);
+  const bool stopped = run.stop.stop_requested();
   if (result.ok && !stopped) {
     run.status.AppendLine("浏览器加载完成：请求 " + std::to_string(result.addresses.size()) +
                           " 个地址，用时 " + SecondsText(result.seconds) + " 秒");

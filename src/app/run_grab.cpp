@@ -95,7 +95,7 @@ bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render) 
     status.AppendLine("下载网页： " + job.pageAddress + " 失败！（" + FetchErrorText(*failure) +
                       "）");
   }
-  if (job.stop.Requested()) status.AppendLine(kRunStoppedLine);
+  if (run.stop.stop_requested()) status.AppendLine(kRunStoppedLine);
   status.AppendLine("运行完成！\r\n\r\n");
   if (useCapture) {
     // Used once; a capture handed over during the run is kept for the next one.

@@ -32,26 +32,25 @@ RenderResult Stopped() {
 InProcessRenderer::InProcessRenderer(QObject* home, RenderTimes times)
     : home_(home), times_(times) {}
 
-RenderResult InProcessRenderer::Render(const RenderRequest& request, StopRequest& stop) {
+RenderResult InProcessRenderer::Render(const RenderRequest& request, std::stop_token stop) {
   QObject* home = home_.data();
   if (!home) {
     RenderResult result;
     result.reason = "浏览器无法启动";
     return result;
   }
-  if (stop.Requested()) return Stopped();
+  if (stop.stop_requested()) return Stopped();
 
   if (QThread::currentThread() == home->thread()) {
     PageRender render(request, times_);
     QEventLoop loop;
     QObject::connect(&render, &PageRender::Finished, &loop, &QEventLoop::quit);
-    const std::uint64_t id = stop.Register([&render] {
+    const std::stop_callback stopRender(stop, [&render] {
       QMetaObject::invokeMethod(
           &render, [&render] { render.Stop(); }, Qt::QueuedConnection);
     });
     render.Start();
     if (!render.IsFinished()) loop.exec();
-    stop.Unregister(id);
     return render.Result();
   }
 
@@ -80,7 +79,7 @@ RenderResult InProcessRenderer::Render(const RenderRequest& request, StopRequest
   }
 
   QPointer<QObject> guardedHome(home);
-  const std::uint64_t id = stop.Register([exchange, guardedHome] {
+  const std::stop_callback stopRender(stop, [exchange, guardedHome] {
     { std::lock_guard lock(exchange->mutex); }
     exchange->changed.notify_all();
     // The render itself ends on its own thread; the worker does not wait for it.
@@ -96,10 +95,9 @@ RenderResult InProcessRenderer::Render(const RenderRequest& request, StopRequest
   RenderResult result;
   {
     std::unique_lock lock(exchange->mutex);
-    exchange->changed.wait(lock, [&] { return exchange->done || stop.Requested(); });
+    exchange->changed.wait(lock, [&] { return exchange->done || stop.stop_requested(); });
     result = exchange->done ? exchange->result : Stopped();
   }
-  stop.Unregister(id);
   return result;
 }
 

@@ -19,7 +19,7 @@ class InProcessRenderer : public PageRenderer {
   // From a worker thread: waits for the render on `home`'s thread. On `home`'s own thread: runs
   // the render in a local event loop. Returns at once (stopped) when `stop` is requested, and
   // not ok when `home` is gone.
-  RenderResult Render(const RenderRequest& request, StopRequest& stop) override;
+  RenderResult Render(const RenderRequest& request, std::stop_token stop) override;
 
  private:
   QPointer<QObject> home_;

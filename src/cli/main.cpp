@@ -29,7 +29,7 @@ namespace {
 using namespace zandrel;
 
 // The HTTP client of a run, as the settings ask for it.
-std::unique_ptr<Fetcher> MakeCliFetcher(const FetchSettings& settings, StopRequest& stop) {
+std::unique_ptr<Fetcher> MakeCliFetcher(const FetchSettings& settings, std::stop_token stop) {
   return MakeFetcher(settings, stop);
 }
 

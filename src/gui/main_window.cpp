@@ -94,7 +94,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
       bridge_(this, [this](std::string_view piece) { ShowStatus(piece); }),
       runner_(
           // Made when a run starts, on the interface thread: it takes the cookies of that moment.
-          [this](const FetchSettings& settings, StopRequest& stop) {
+          [this](const FetchSettings& settings, std::stop_token stop) {
             return MakeFetcher(settings, stop, cookies_.ForHttpClient());
           },
           RunSink{[this](std::string_view piece, const RunTally&) { bridge_.Deliver(piece); },

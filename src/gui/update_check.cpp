@@ -25,7 +25,7 @@ UpdateCheck::UpdateCheck(QWidget* window, QString pageAddress, DesktopHooks hook
       hooks_(std::move(hooks)) {}
 
 UpdateCheck::~UpdateCheck() {
-  fetcher_.Cancel();
+  stop_.request_stop();
   if (thread_.joinable()) thread_.join();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -40,7 +41,9 @@ class UpdateCheck : public QObject {
   QWidget* window_;
   QString pageAddress_;
   DesktopHooks hooks_;
-  CurlFetcher fetcher_;
+  // Stopped when the check goes: its fetch ends at once.
+  std::stop_source stop_;
+  CurlFetcher fetcher_{{}, stop_.get_token()};
   std::thread thread_;
   bool started_ = false;
 };

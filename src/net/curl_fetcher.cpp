@@ -4,12 +4,12 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
 #include "net/curl_handles.h"
 #include "net/curl_transfer.h"
-#include "net/stop_registration.h"
 #include "net/transfer_facts.h"
 #include "paths/address_parts.h"
 #include "text/ascii.h"
@@ -41,7 +41,7 @@ struct CurlFetcher::Impl {
   std::mutex cookieMutex;
   std::vector<std::string> pendingCookieLines;
   // Last, so that it goes first: no stop reaches a fetcher being taken apart.
-  std::optional<StopRegistration> stopRegistration;
+  std::optional<std::stop_callback<std::function<void()>>> stopRegistration;
 };
 
 namespace {
@@ -54,14 +54,14 @@ FetchResult Failure(FetchError error) {
 
 }  // namespace
 
-CurlFetcher::CurlFetcher(CurlFetcherOptions options, StopRequest* stop) {
+CurlFetcher::CurlFetcher(CurlFetcherOptions options, std::stop_token stop) {
   EnsureCurlGlobalInit();
   if (!options.unresolvedHosts) options.unresolvedHosts = std::make_shared<UnresolvedHosts>();
   impl_ = std::make_unique<Impl>(std::move(options));
   for (const std::string& line : impl_->options.cookieLines) AddCookieLine(line);
   for (const HttpCookie& cookie : impl_->options.cookies) AddCookie(cookie);
-  if (stop != nullptr) {
-    impl_->stopRegistration.emplace(*stop, [impl = impl_.get()] { impl->Cancel(); });
+  if (stop.stop_possible()) {
+    impl_->stopRegistration.emplace(std::move(stop), [impl = impl_.get()] { impl->Cancel(); });
   }
 }
 

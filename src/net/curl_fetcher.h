@@ -27,7 +27,7 @@
 // why it failed (FetchErrorOf: made from libcurl's result code and the response; the detail is
 // libcurl's own message where the words show it).
 //
-// Stopping: Cancel(), or the stop request given to the constructor, ends a running transfer (or
+// Stopping: Cancel(), or a stop of the token given to the constructor, ends a running transfer (or
 // the wait before another try) at once, and makes every later Fetch fail as Cancelled without a
 // request. A hostname that could not be looked up fails every later request to it at once
 // (UnresolvedHosts, shared by the fetchers of one run).
@@ -38,6 +38,7 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -45,14 +46,13 @@
 #include "net/http_cookie.h"
 #include "net/request_form.h"
 #include "run/fetcher.h"
-#include "run/stop_request.h"
 
 namespace zandrel {
 
 class CurlFetcher : public Fetcher {
  public:
-  // `stop`, when given, must outlive the fetcher; its request cancels the fetcher.
-  explicit CurlFetcher(CurlFetcherOptions options = {}, StopRequest* stop = nullptr);
+  // A stop of `stop` cancels the fetcher.
+  explicit CurlFetcher(CurlFetcherOptions options = {}, std::stop_token stop = {});
   ~CurlFetcher() override;
   CurlFetcher(const CurlFetcher&) = delete;
   CurlFetcher& operator=(const CurlFetcher&) = delete;
@@ -67,7 +67,7 @@ class CurlFetcher : public Fetcher {
   bool AddCookieLine(std::string_view line);
 
   // Any thread: the running fetch (if any) ends at once and every later one fails, as Cancelled.
-  void Cancel() override;
+  void Cancel();
 
  private:
   struct Impl;

@@ -7,7 +7,7 @@
 
 namespace zandrel {
 
-std::unique_ptr<Fetcher> MakeFetcher(const CurlFetcherOptions& options, StopRequest* stop) {
+std::unique_ptr<Fetcher> MakeFetcher(const CurlFetcherOptions& options, std::stop_token stop) {
   if (options.jobs > 1) {
     try {
       return std::make_unique<ParallelFetcher>(options, ParallelFetcherOptions{}, stop);
@@ -18,12 +18,12 @@ std::unique_ptr<Fetcher> MakeFetcher(const CurlFetcherOptions& options, StopRequ
   return std::make_unique<CurlFetcher>(options, stop);
 }
 
-std::unique_ptr<Fetcher> MakeFetcher(const FetchSettings& settings, StopRequest& stop,
+std::unique_ptr<Fetcher> MakeFetcher(const FetchSettings& settings, std::stop_token stop,
                                      const std::vector<HttpCookie>& cookies) {
   CurlFetcherOptions options;
   static_cast<FetchSettings&>(options) = settings;
   options.cookies = cookies;
-  return MakeFetcher(options, &stop);
+  return MakeFetcher(options, std::move(stop));
 }
 
 }  // namespace zandrel

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 #include "net/curl_fetcher_options.h"
 #include "net/http_cookie.h"
 #include "run/fetch_settings.h"
 #include "run/fetcher.h"
-#include "run/stop_request.h"
 
 namespace zandrel {
 
@@ -16,12 +16,12 @@ namespace zandrel {
 // that many at once (ParallelFetcher), otherwise one transfer at a time on the calling thread
 // (CurlFetcher; also when the system gives no thread to fetch ahead with). `cookies` (the login
 // window's) go with every request they match, besides those of settings.cookieFile. A request
-// of `stop` ends the running transfers at once and fails every later Fetch as Cancelled; `stop`
-// must outlive the fetcher. Throws std::runtime_error when libcurl cannot be set up.
-std::unique_ptr<Fetcher> MakeFetcher(const FetchSettings& settings, StopRequest& stop,
+// of `stop` ends the running transfers at once and fails every later Fetch as Cancelled. Throws
+// std::runtime_error when libcurl cannot be set up.
+std::unique_ptr<Fetcher> MakeFetcher(const FetchSettings& settings, std::stop_token stop,
                                      const std::vector<HttpCookie>& cookies = {});
 
-// The same with the client's own limits as well (tests shorten them); `stop` may be null.
-std::unique_ptr<Fetcher> MakeFetcher(const CurlFetcherOptions& options, StopRequest* stop);
+// The same with the client's own limits as well (tests shorten them).
+std::unique_ptr<Fetcher> MakeFetcher(const CurlFetcherOptions& options, std::stop_token stop = {});
 
 }  // namespace zandrel

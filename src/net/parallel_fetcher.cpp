@@ -48,12 +48,12 @@ CurlFetcherOptions WithJobs(CurlFetcherOptions http, int jobs) {
 }  // namespace
 
 ParallelFetcher::ParallelFetcher(CurlFetcherOptions http, ParallelFetcherOptions parallel,
-                                 StopRequest* stop)
+                                 std::stop_token stop)
     : jobs_(std::max(1, http.jobs)), parallel_(std::move(parallel)), http_(std::move(http)) {
   // The workers learn together which hosts cannot be looked up.
   if (!http_.unresolvedHosts) http_.unresolvedHosts = std::make_shared<UnresolvedHosts>();
   // Registered before any worker starts: should starting them fail, nothing is left running.
-  if (stop != nullptr) stopRegistration_.emplace(*stop, [this] { Cancel(); });
+  if (stop.stop_possible()) stopRegistration_.emplace(std::move(stop), [this] { Cancel(); });
   // Room for every worker first: a thread that has started is never dropped on the floor.
   fetchers_.reserve(static_cast<size_t>(jobs_));
   workers_.reserve(static_cast<size_t>(jobs_));

@@ -45,14 +45,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "net/curl_fetcher.h"
-#include "net/stop_registration.h"
-#include "run/stop_request.h"
 
 namespace zandrel {
 
@@ -70,9 +69,9 @@ struct ParallelFetcherOptions {
 
 class ParallelFetcher : public Fetcher {
  public:
-  // `stop`, when given, must outlive the fetcher; its request cancels the fetcher.
+  // A stop of `stop` cancels the fetcher.
   explicit ParallelFetcher(CurlFetcherOptions http = {}, ParallelFetcherOptions parallel = {},
-                           StopRequest* stop = nullptr);
+                           std::stop_token stop = {});
   // The default limits with `jobs` transfers at once.
   ParallelFetcher(CurlFetcherOptions http, int jobs);
   ~ParallelFetcher() override;
@@ -90,7 +89,7 @@ class ParallelFetcher : public Fetcher {
   bool AddCookieLine(std::string_view line);
 
   // Any thread: see "Stopping" above.
-  void Cancel() override;
+  void Cancel();
 
   // Bytes of the results held for later Fetch calls.
   std::uint64_t HeldBytes() const;
@@ -150,7 +149,7 @@ class ParallelFetcher : public Fetcher {
   std::map<std::string, int> runningPerHost_;
   std::uint64_t heldBytes_ = 0;
   // Let go first in the destructor: no stop reaches a fetcher being taken apart.
-  std::optional<StopRegistration> stopRegistration_;
+  std::optional<std::stop_callback<std::function<void()>>> stopRegistration_;
 };
 
 // The address as its request goes out (see RequestAddressOf): the key under which a result is

@@ -85,7 +85,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     run_.state.ledger.MarkFailed(key, FetchError{FetchError::Kind::Cancelled, 0, {}});
     return result;
   };
-  if (run_.job.stop.Requested()) return skipped();
+  if (run_.stop.stop_requested()) return skipped();
 
   std::string body;
   std::optional<FetchError> failure;
@@ -120,7 +120,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
     std::string().swap(body);
     failure = FetchError{FetchError::Kind::Other, 0, error.what()};
   }
-  if (failure && run_.job.stop.Requested()) return skipped();  // cut off by the stop
+  if (failure && run_.stop.stop_requested()) return skipped();  // cut off by the stop
 
   std::string line(prefix);
   line += ForDisplay(run_.state, address);
@@ -149,7 +149,7 @@ bool Downloader::CopyAs(const std::string& address, const std::string& proposed)
   if (!entry || entry->state != DownloadLedger::State::Saved || entry->name.empty()) return false;
   const std::string& local = proposed;
   if (local == entry->name) return true;
-  if (run_.job.stop.Requested() || run_.state.filesWritten >= run_.job.maxFiles) return false;
+  if (run_.stop.stop_requested() || run_.state.filesWritten >= run_.job.maxFiles) return false;
   std::string body;
   std::optional<FetchError> failure;
   if (!Reuse(key, body, failure) || failure) return false;

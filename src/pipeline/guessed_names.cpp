@@ -38,7 +38,7 @@ void DownloadOnBudget(RunContext& run, Downloader& downloader, const ResourceLis
   size_t failedInARow = 0;
   size_t announced = 0;  // names[0, announced) were given to the fetcher
   for (size_t i = 0; i < names.size(); ++i) {
-    if (failedInARow >= kFailedGuessesInARow && !run.job.stop.Requested()) {
+    if (failedInARow >= kFailedGuessesInARow && !run.stop.stop_requested()) {
       for (size_t k = i; k < names.size(); ++k)
         run.state.ledger.MarkNotRequested(RequestAddressOf(names[k]));
       run.status.AppendLine("---->其余 " + std::to_string(names.size() - i) +

@@ -211,7 +211,7 @@ void LocalizeSavedFiles(RunContext& run, const FilesToRewrite& files) {
     try {
       scriptsBeside = std::async(std::launch::async, [&run, &scripts] {
         StatusLog lines;
-        RunContext own{run.job, run.state, lines, run.mapping, run.fetcher};
+        RunContext own{run.job, run.state, lines, run.mapping, run.fetcher, run.stop};
         scripts(own);
         return lines;
       });

@@ -26,10 +26,6 @@ class Fetcher {
   // The same for addresses the run needs before those announced already (the stylesheets a
   // stylesheet imports, which name more files in turn): a fetcher may start them first.
   virtual void PrefetchFirst(const std::vector<std::string>& addresses) { Prefetch(addresses); }
-  // Any thread: the fetch in progress ends at once, and every later one fails at once, without
-  // a request (the run is being stopped). What the run's stop request does to the fetchers of
-  // the HTTP client, which register for it themselves.
-  virtual void Cancel() {}
   // Whether announced addresses may start before they are asked for; when not, the run does not
   // look ahead for them.
   virtual bool FetchesAhead() const { return false; }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "run/run_limits.h"
-#include "run/stop_request.h"
 
 namespace zandrel {
 
@@ -24,10 +23,6 @@ struct GrabJob {
   // run goes on and rewrites what it has.
   std::uint64_t maxFiles = kDefaultMaxFiles;
   std::uint64_t maxBytes = kDefaultMaxBytes;
-  // The run's one stop request, asked for from any thread: nothing more is downloaded, what was
-  // saved is rewritten, and the run says "运行已停止！". The runner clears it before a run.
-  StopRequest stop;
-
   // Derived by StartGrab / UpdateSaveFolder.
   std::string saveFolder;            // page save path up to and including its last "/"
   std::string pageDirectoryAddress;  // the page's folder address, ending in "/"

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "run/fetcher.h"
@@ -33,6 +34,9 @@ struct RunContext {
   StatusLog& status;
   MappingLog& mapping;
   Fetcher& fetcher;
+  // The run's stop, asked for from any thread: nothing more is downloaded, what was saved is
+  // rewritten, and the run says "运行已停止！".
+  std::stop_token stop = {};
 };
 
 }  // namespace zandrel

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
 
 #include "support/temp_dir.h"
 
@@ -24,13 +25,11 @@ struct FakeSite {
   FetchSettings lastSettings;
 };
 
-// Registers with the run's stop request, as the HTTP client does.
+// Ends its transfers on the run's stop, as the HTTP client does.
 class FakeFetcher : public Fetcher {
  public:
-  FakeFetcher(FakeSite& site, StopRequest& stop) : site_(site), stop_(stop) {
-    stopId_ = stop.Register([this] { Cancel(); });  // once every member is made
-  }
-  ~FakeFetcher() override { stop_.Unregister(stopId_); }
+  FakeFetcher(FakeSite& site, std::stop_token stop)
+      : site_(site), onStop_(std::move(stop), [this] { Cancel(); }) {}
 
   FetchResult Fetch(const std::string& address) override {
     ++site_.requests;
@@ -44,7 +43,7 @@ class FakeFetcher : public Fetcher {
     if (it == site_.bodies.end()) return {false, "", {FetchError::Kind::HttpStatus, 404, ""}};
     return {true, it->second, {}};
   }
-  void Cancel() override {
+  void Cancel() {
     ++site_.cancels;
     std::lock_guard<std::mutex> lock(mutex_);
     cancelledFlag_ = true;
@@ -53,18 +52,19 @@ class FakeFetcher : public Fetcher {
 
  private:
   FakeSite& site_;
-  StopRequest& stop_;
-  std::uint64_t stopId_ = 0;
   std::mutex mutex_;
   std::condition_variable cancelled_;
   bool cancelledFlag_ = false;
+  // Last: made once every member it reaches is, and gone first.
+  std::stop_callback<std::function<void()>> onStop_;
 };
 
 class GrabRunnerTest : public ::testing::Test {
  protected:
   GrabRunnerTest()
       : runner(
-            [this](const FetchSettings& settings, StopRequest& stop) -> std::unique_ptr<Fetcher> {
+            [this](const FetchSettings& settings,
+                   std::stop_token stop) -> std::unique_ptr<Fetcher> {
               site.lastSettings = settings;
               return std::make_unique<FakeFetcher>(site, stop);
             },
@@ -233,7 +233,7 @@ TEST_F(GrabRunnerTest, AFolderThatWasThereStaysEvenWhenEmpty) {
 TEST(GrabRunner, AClientThatCannotBeMadeIsAStatusLineAndNoRun) {
   TempDir dir;
   GrabRunner runner(
-      [](const FetchSettings&, StopRequest&) -> std::unique_ptr<Fetcher> {
+      [](const FetchSettings&, std::stop_token) -> std::unique_ptr<Fetcher> {
         throw std::runtime_error("no threads left");
       },
       RunSink{});

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -75,21 +76,21 @@ int CompanionsRunning() {
 
 // Runs `render` on a thread of its own while this thread's event loop runs (the in-process
 // renderer needs it); requests `stop` after `stopAfterMs` when that is not negative.
-RenderResult RenderOnWorker(PageRenderer& renderer, const RenderRequest& request, StopRequest& stop,
-                            int stopAfterMs = -1) {
+RenderResult RenderOnWorker(PageRenderer& renderer, const RenderRequest& request,
+                            std::stop_source& stop, int stopAfterMs = -1) {
   RenderResult result;
   std::atomic<bool> done{false};
   std::thread worker([&] {
-    result = renderer.Render(request, stop);
+    result = renderer.Render(request, stop.get_token());
     done = true;
   });
   QElapsedTimer clock;
   clock.start();
   while (!done && clock.elapsed() < 120000) {
-    if (stopAfterMs >= 0 && clock.elapsed() >= stopAfterMs) stop.Request();
+    if (stopAfterMs >= 0 && clock.elapsed() >= stopAfterMs) stop.request_stop();
     QTest::qWait(20);
   }
-  if (!done) stop.Request();
+  if (!done) stop.request_stop();
   worker.join();
   return result;
 }
@@ -134,7 +135,7 @@ class CompanionRendererTest : public QObject {
     QObject home;
     browser::InProcessRenderer inProcess(&home);
     PageRenderer& renderer = companion ? static_cast<PageRenderer&>(viaProgram) : inProcess;
-    StopRequest stop;
+    std::stop_source stop;
     const RenderResult result =
         RenderOnWorker(renderer, RequestFor(server, "/index.html", RenderMode::Snapshot), stop);
     QVERIFY2(result.ok, result.reason.c_str());
@@ -160,7 +161,7 @@ class CompanionRendererTest : public QObject {
     QObject home;
     browser::InProcessRenderer inProcess(&home);
     PageRenderer& renderer = companion ? static_cast<PageRenderer&>(viaProgram) : inProcess;
-    StopRequest stop;
+    std::stop_source stop;
     QElapsedTimer clock;
     clock.start();
     const RenderResult result =
@@ -171,12 +172,14 @@ class CompanionRendererTest : public QObject {
     // The companion and the browser it started are gone with it.
     QTRY_COMPARE_WITH_TIMEOUT(CompanionsRunning(), 0, 2000);
     // Once stopped, a render does not start.
-    QCOMPARE(renderer.Render(RequestFor(server, "/index.html", RenderMode::Record), stop).reason,
-             std::string(kRenderStoppedReason));
+    QCOMPARE(
+        renderer.Render(RequestFor(server, "/index.html", RenderMode::Record), stop.get_token())
+            .reason,
+        std::string(kRenderStoppedReason));
   }
 
   void companionThatCannotRunGivesAReason() {
-    StopRequest stop;
+    std::stop_source stop;
     TempDir root;
     const std::string notAProgram = root.Folder() + "zandrel-render";
     zandrel::testing::WriteFileBytes(notAProgram, "not a program");
@@ -184,7 +187,7 @@ class CompanionRendererTest : public QObject {
       CompanionRenderer renderer(path);
       RenderRequest request;
       request.pageAddress = "http://127.0.0.1:1/";
-      const RenderResult result = renderer.Render(request, stop);
+      const RenderResult result = renderer.Render(request, stop.get_token());
       QVERIFY(!result.ok);
       QCOMPARE(QString::fromStdString(result.reason),
                QStringLiteral("浏览器无法启动（找不到 zandrel-render）"));
@@ -199,9 +202,9 @@ class CompanionRendererTest : public QObject {
     qputenv("HOME", QByteArray::fromStdString(home.path().string()));
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) qunsetenv(name);
     CompanionRenderer renderer(kCompanion);
-    StopRequest stop;
+    std::stop_source stop;
     const RenderResult result =
-        renderer.Render(RequestFor(server, "/index.html", RenderMode::Record), stop);
+        renderer.Render(RequestFor(server, "/index.html", RenderMode::Record), stop.get_token());
     qputenv("HOME", oldHome);
     QVERIFY2(result.ok, result.reason.c_str());
     QStringList left;

@@ -436,7 +436,7 @@ class MainWindowTest : public QObject {
     zandrel::MappingLog mapping;
     zandrel::CapturedPage noCapture;
     const std::unique_ptr<zandrel::Fetcher> fetcher =
-        zandrel::MakeFetcher(zandrel::FetchSettings{}, job.stop);
+        zandrel::MakeFetcher(zandrel::FetchSettings{}, {});
     zandrel::RunContext run{job, state, status, mapping, *fetcher};
     QVERIFY(zandrel::RunGrab(run, noCapture));
     QCOMPARE(shown, AsShown(status.Text()));

@@ -1,6 +1,6 @@
 // The fetchers MakeFetcher makes follow the run's FetchSettings over real HTTP on 127.0.0.1: the
 // user agent and extra headers, tries after a 5xx or a broken connection (never after a 4xx),
-// the timeout of a stalled server, proxies, and the run's stop request.
+// the timeout of a stalled server, proxies, and the run's stop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,8 +59,8 @@ TEST(FetchSettingsTest, OneJobFetchesOneAtATimeAndSeveralFetchAhead) {
   const std::vector<std::string> site = {server.Url("/a"), server.Url("/b"), server.Url("/c")};
   for (const int jobs : kJobCounts) {
     server.ClearRequests();
-    StopRequest stop;
-    const auto fetcher = MakeFetcher(Settings(jobs), stop);
+    std::stop_source stop;
+    const auto fetcher = MakeFetcher(Settings(jobs), stop.get_token());
     EXPECT_EQ(fetcher->FetchesAhead(), jobs > 1);
 
     fetcher->Prefetch(site);
@@ -81,8 +82,8 @@ TEST(FetchSettingsTest, UserAgentAndHeadersGoWithEveryRequest) {
     FetchSettings settings = Settings(jobs);
     settings.userAgent = "ZandrelProbe/2.0 (X11; Linux)";
     settings.extraHeaders = {"X-Probe: one two", "accept: text/css", "X-Evil: 1\r\nX-Injected: 2"};
-    StopRequest stop;
-    const auto fetcher = MakeFetcher(settings, stop);
+    std::stop_source stop;
+    const auto fetcher = MakeFetcher(settings, stop.get_token());
 
     const auto results =
         FetchAll(*fetcher, {server.Url("/a.css"), server.Url("/b.gif"), server.Url("/moved.js")});
@@ -123,8 +124,8 @@ TEST(FetchSettingsTest, CookiesGoWithEveryRequest) {
     server.ClearRequests();
     FetchSettings settings = Settings(jobs);
     settings.cookieFile = cookieFile.string();
-    StopRequest stop;
-    const auto fetcher = MakeFetcher(settings, stop, {login});
+    std::stop_source stop;
+    const auto fetcher = MakeFetcher(settings, stop.get_token(), {login});
 
     FetchAll(*fetcher, {server.Url("/a.css"), server.Url("/b.gif")});
 
@@ -177,8 +178,8 @@ TEST_P(FetchSettingsTries, TriesAfterA5xxOnly) {
     FetchSettings settings = Settings(jobs);
     if (c.tries > 0) settings.tries = c.tries;
     settings.retryDelay = std::chrono::milliseconds(200);
-    StopRequest stop;
-    const auto fetcher = MakeFetcher(settings, stop);
+    std::stop_source stop;
+    const auto fetcher = MakeFetcher(settings, stop.get_token());
 
     const FetchResult result = fetcher->Fetch(server.Url("/f.gif"));
 
@@ -211,8 +212,8 @@ TEST(FetchSettingsTest, ABrokenConnectionIsTriedAgain) {
     FetchSettings settings = Settings(1);
     settings.tries = tries;
     settings.retryDelay = std::chrono::milliseconds(50);
-    StopRequest stop;
-    const auto fetcher = MakeFetcher(settings, stop);
+    std::stop_source stop;
+    const auto fetcher = MakeFetcher(settings, stop.get_token());
 
     const FetchResult result = fetcher->Fetch(server.Url("/x.css"));
 
@@ -239,8 +240,8 @@ TEST(FetchSettingsTest, AServerThatStallsAfterItsHeadersIsGivenUp) {
     settings.timeout = std::chrono::seconds(2);
     settings.tries = tries;
     settings.retryDelay = std::chrono::milliseconds(100);
-    StopRequest stop;
-    const auto fetcher = MakeFetcher(settings, stop);
+    std::stop_source stop;
+    const auto fetcher = MakeFetcher(settings, stop.get_token());
 
     const auto start = Clock::now();
     const FetchResult result = fetcher->Fetch(server.Url("/stall.gif"));
@@ -261,9 +262,9 @@ TEST(FetchSettingsTest, ATimeoutOfZeroOrLessIsNoLimit) {
   for (const int seconds : {0, -5}) {
     FetchSettings settings = Settings(1);
     settings.timeout = std::chrono::seconds(seconds);
-    StopRequest stop;
+    std::stop_source stop;
     std::unique_ptr<Fetcher> fetcher;
-    ASSERT_NO_THROW(fetcher = MakeFetcher(settings, stop));
+    ASSERT_NO_THROW(fetcher = MakeFetcher(settings, stop.get_token()));
     EXPECT_EQ(fetcher->Fetch(server.Url("/a.gif")).body, "A") << seconds;
   }
 }
@@ -330,8 +331,8 @@ TEST_P(FetchSettingsProxy, RequestsGoWhereTheSettingsSay) {
     settings.proxyMode = c.mode;
     if (c.proxyGiven) settings.proxy = proxy.Url();
     settings.noProxy = c.noProxy;
-    StopRequest stop;
-    const auto fetcher = MakeFetcher(settings, stop);
+    std::stop_source stop;
+    const auto fetcher = MakeFetcher(settings, stop.get_token());
 
     const auto results = FetchAll(*fetcher, site);
 
@@ -362,14 +363,14 @@ TEST(FetchSettingsTest, TheStopRequestEndsARunningTransfer) {
       bodyStarted = true;
       testing::Drip(connection);
     });
-    StopRequest stop;
-    const auto fetcher = MakeFetcher(Settings(jobs), stop);
+    std::stop_source stop;
+    const auto fetcher = MakeFetcher(Settings(jobs), stop.get_token());
     Clock::time_point stoppedAt;
     std::thread stopper([&] {
       while (!bodyStarted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       stoppedAt = Clock::now();
-      stop.Request();
+      stop.request_stop();
     });
 
     const FetchResult result = fetcher->Fetch(server.Url("/drip.bin"));
@@ -390,11 +391,11 @@ TEST(FetchSettingsTest, TheStopRequestEndsTheWaitBeforeAnotherTry) {
   server.Serve("/busy.gif", Response{503, {}, "busy"});
   FetchSettings settings = Settings(1);
   settings.retryDelay = std::chrono::seconds(60);
-  StopRequest stop;
-  const auto fetcher = MakeFetcher(settings, stop);
+  std::stop_source stop;
+  const auto fetcher = MakeFetcher(settings, stop.get_token());
   std::thread stopper([&] {
     while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    stop.Request();
+    stop.request_stop();
   });
 
   const auto start = Clock::now();
@@ -411,9 +412,9 @@ TEST(FetchSettingsTest, AnEarlierStopRequestHoldsForANewFetcher) {
   TestServer server;
   server.Serve("/a.gif", "A");
   for (const int jobs : kJobCounts) {
-    StopRequest stop;
-    stop.Request();
-    const auto fetcher = MakeFetcher(Settings(jobs), stop);
+    std::stop_source stop;
+    stop.request_stop();
+    const auto fetcher = MakeFetcher(Settings(jobs), stop.get_token());
     fetcher->Prefetch({server.Url("/a.gif")});
     EXPECT_EQ(Why(fetcher->Fetch(server.Url("/a.gif"))), "已取消") << jobs;
   }
