@@ -94,7 +94,7 @@ class RenderedPage : public QWebEnginePage {
                                 const QString&) override {}
 };
 
-QNetworkCookie ToNetworkCookie(const RenderCookie& cookie) {
+QNetworkCookie ToNetworkCookie(const Cookie& cookie) {
   QNetworkCookie out(QByteArray::fromStdString(cookie.name),
                      QByteArray::fromStdString(cookie.value));
   // A host-only cookie has no domain of its own: it takes the host of its origin.
@@ -108,7 +108,7 @@ QNetworkCookie ToNetworkCookie(const RenderCookie& cookie) {
   return out;
 }
 
-QUrl OriginOf(const RenderCookie& cookie) {
+QUrl OriginOf(const Cookie& cookie) {
   std::string host = cookie.domain;
   if (!host.empty() && host[0] == '.') host.erase(0, 1);
   QUrl origin;
@@ -150,7 +150,7 @@ PageRender::PageRender(RenderRequest request, RenderTimes times, QObject* parent
   profile_->setUrlRequestInterceptor(interceptor_);
   connect(profile_, &QWebEngineProfile::downloadRequested, this,
           [](QWebEngineDownloadRequest* download) { download->cancel(); });
-  for (const RenderCookie& cookie : request_.cookies) {
+  for (const Cookie& cookie : request_.cookies) {
     profile_->cookieStore()->setCookie(ToNetworkCookie(cookie), OriginOf(cookie));
   }
 

@@ -5,7 +5,7 @@
 #include "paths/address.h"
 #include "paths/address_parts.h"
 #include "paths/local_path.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "pipeline/downloader.h"
 #include "pipeline/guessed_names.h"
 #include "pipeline/look_ahead.h"
