@@ -50,6 +50,10 @@ struct RenderResult {
   std::string document;
   std::vector<CanvasImage> canvases;
   double seconds = 0;
+  // Those of `addresses` whose load the browser saw fail (a resource whose load failed, an image
+  // that could not be shown, a fetch or XMLHttpRequest answered with an error or not at all), in
+  // the order of `addresses`.
+  std::vector<std::string> failedAddresses;
   bool operator==(const RenderResult&) const = default;
 };
 

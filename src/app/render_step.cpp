@@ -43,6 +43,7 @@ std::optional<RenderResult> RenderBeforePage(RunContext& run, const RenderPlan& 
 
 void HandRenderToRun(RunContext& run, const RenderResult& render) {
   run.state.browserAddresses = render.addresses;
+  run.state.browserFailed = render.failedAddresses;
   for (const CanvasImage& canvas : render.canvases) {
     const std::string name = "images/" + canvas.name;
     const std::string diskPath = run.job.saveFolder + name;

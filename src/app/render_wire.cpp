@@ -114,6 +114,7 @@ std::string EncodeRenderResult(const RenderResult& result) {
   Put(out, "seconds", std::string_view(seconds, written.ptr - seconds));
   if (result.timedOut) Put(out, "timed-out", "1");
   for (const std::string& address : result.addresses) Put(out, "address", address);
+  for (const std::string& address : result.failedAddresses) Put(out, "failed", address);
   if (!result.document.empty()) Put(out, "document", result.document);
   for (const CanvasImage& canvas : result.canvases)
     Put(out, "canvas", canvas.name + "\n" + canvas.png);
@@ -146,6 +147,8 @@ std::optional<RenderResult> DecodeRenderResult(std::string_view text) {
       result.timedOut = record.value == "1";
     } else if (record.name == "address") {
       result.addresses.emplace_back(record.value);
+    } else if (record.name == "failed") {
+      result.failedAddresses.emplace_back(record.value);
     } else if (record.name == "document") {
       result.document = std::string(record.value);
     } else if (record.name == "canvas") {

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkCookie>
 #include <QTimer>
 #include <QVariantMap>
@@ -359,20 +361,52 @@ void PageRender::AfterTop() {
   page_->runJavaScript(QString::fromLatin1(kScrollToTopScript), QWebEngineScript::ApplicationWorld,
                        [this](const QVariant&) {
                          if (phase_ == Phase::Done) return;
-                         if (request_.mode == RenderMode::Snapshot) {
-                           Capture();
-                         } else {
-                           result_.ok = true;
-                           Finish();
-                         }
+                         CollectFailures();
                        });
+}
+
+void PageRender::CollectFailures() {
+  page_->runJavaScript(
+      QString::fromLatin1(kFailedAddressesScript), QWebEngineScript::MainWorld,
+      [this](const QVariant& answer) {
+        if (phase_ == Phase::Done) return;
+        // Only addresses the page requested count, each as it was recorded.
+        QSet<QString> failed;
+        for (const QVariant& address : answer.toList()) {
+          failed.insert(
+              QUrl(address.toString()).toString(QUrl::RemoveFragment | QUrl::FullyEncoded));
+        }
+        for (const std::string& address : result_.addresses) {
+          if (failed.contains(QString::fromStdString(address))) {
+            result_.failedAddresses.push_back(address);
+          }
+        }
+        if (request_.mode == RenderMode::Snapshot) {
+          Capture();
+        } else {
+          result_.ok = true;
+          Finish();
+        }
+      });
 }
 
 void PageRender::Capture() {
   phase_ = Phase::Capturing;
+  page_->runJavaScript(QString::fromLatin1(kFontRulesScript), QWebEngineScript::MainWorld,
+                       [this](const QVariant& answer) {
+                         if (phase_ == Phase::Done) return;
+                         QStringList rules;
+                         for (const QVariant& rule : answer.toList()) rules << rule.toString();
+                         Snapshot(rules);
+                       });
+}
+
+void PageRender::Snapshot(const QStringList& fontRules) {
+  const QByteArray rules = QJsonDocument(QJsonArray::fromStringList(fontRules)).toJson();
   page_->runJavaScript(
-      QString::fromLatin1(kSnapshotScript), QWebEngineScript::ApplicationWorld,
-      [this](const QVariant& answer) {
+      QString::fromLatin1(kSnapshotScript) + QLatin1Char('(') + QString::fromUtf8(rules) +
+          QLatin1Char(')'),
+      QWebEngineScript::ApplicationWorld, [this](const QVariant& answer) {
         if (phase_ == Phase::Done) return;
         const QVariantMap snapshot = answer.toMap();
         if (!snapshot.contains(QStringLiteral("document"))) {

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include "app/page_renderer.h"
@@ -71,7 +72,11 @@ class PageRender : public QObject {
   void WhenQuiet(void (PageRender::*next)());
   void ScrollStep();
   void AfterTop();
+  // Takes the addresses the page saw fail into the result, then captures or finishes.
+  void CollectFailures();
   void Capture();
+  // The snapshot, with the font rules of the faces scripts added.
+  void Snapshot(const QStringList& fontRules);
   void Fail(const std::string& reason);
   void Finish();
   bool MemoryExceeded();

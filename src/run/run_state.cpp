@@ -8,6 +8,7 @@ void RunState::Reset(Stepping mode) {
   seenMatches.SetStepping(mode);
   baseAddress.clear();
   browserAddresses.clear();
+  browserFailed.clear();
   ledger.Clear();
   filesWritten = 0;
   bytesWritten = 0;

@@ -24,6 +24,8 @@ struct RunState {
   // Every http(s) address the browser requested when it loaded the page first (render mode), in
   // order; the pipeline downloads those no scan asked for.
   ResourceList browserAddresses;
+  // Those of them the browser saw fail: they are not requested again.
+  ResourceList browserFailed;
   // What became of every file the run asked for, and the names given to the saved ones.
   DownloadLedger ledger;
   // How the page itself went: set once it is saved or has failed.

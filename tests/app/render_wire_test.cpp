@@ -15,6 +15,7 @@ RenderResult FullResult() {
   result.seconds = 2.375;
   result.timedOut = true;
   result.addresses = {"http://a.cn/", "http://a.cn/x y.js?q=1\n2", "https://b.cn/f.woff2"};
+  result.failedAddresses = {"http://a.cn/x y.js?q=1\n2"};
   result.document = std::string("<!DOCTYPE html>\n<html>页\0end 0\n\n</html>", 37);
   result.canvases = {{"canvas-1.png", std::string("\x89PNG\r\n\x1a\n\0\n", 11)},
                      {"canvas-2.png", ""}};
@@ -25,7 +26,7 @@ TEST(RenderWireTest, ResultsComeBackWhole) {
   const RenderResult cases[] = {
       FullResult(),
       RenderResult{},  // not ok, nothing recorded
-      RenderResult{false, "网页占用内存过多", {"http://a.cn/"}, false, "", {}, 0.5},
+      RenderResult{false, "网页占用内存过多", {"http://a.cn/"}, false, "", {}, 0.5, {}},
   };
   for (const RenderResult& result : cases) {
     const auto back = DecodeRenderResult(EncodeRenderResult(result));

@@ -98,9 +98,10 @@ class PageRenderTest : public QObject {
              "<div id=\"content\">Fetched intro text\n</div>",
              "<p id=\"module\">module ran</p>",
              "<img src=\"img/built-2.png\">",
-             // The canvas as an image of its pixels, with its attributes.
-             "<img id=\"chart\" class=\"plot\" style=\"border: 1px solid\" width=\"40\" "
-             "height=\"30\" src=\"images/canvas-1.png\">",
+             // The canvas as an image of its pixels, with its attributes, in the canvas's box.
+             "<img id=\"chart\" class=\"plot\" width=\"40\" height=\"30\" style=\"display: "
+             "inline; box-sizing: content-box; vertical-align: baseline; width: 40px; height: "
+             "30px; border: 1px solid\" src=\"images/canvas-1.png\">",
              // Form values as attributes; a password is not written to disk.
              "<input id=\"name\" value=\"typed\">",
              "<input type=\"password\" id=\"secret\">",
