@@ -11,6 +11,9 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   libssl-dev zlib1g-dev libidn2-dev libpsl-dev dpkg-dev
   qt6-base-dev qt6-webengine-dev libqt6svg6
+  qt6-httpserver-dev
+  # Debian 12's qt6-httpserver-dev needs it for its CMake files but does not depend on it.
+  qt6-websockets-dev
   fonts-noto-cjk
   "$@"
 )
