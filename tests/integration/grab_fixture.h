@@ -40,7 +40,7 @@ class GrabTest : public ::testing::Test {
     GrabOutcome outcome;
     if (!StartGrab(job)) return outcome;
     http.jobs = jobs;
-    const std::unique_ptr<Fetcher> fetcher = MakeFetcher(http, nullptr);
+    const std::unique_ptr<Fetcher> fetcher = MakeFetcher(http);
     const size_t before = status.Text().size();
     RunContext run{job, state, status, mapping, *fetcher};
     outcome.saved = RunGrab(run, handOver, render);
