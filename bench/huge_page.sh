@@ -34,8 +34,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 say "bench: building (Release) in $build"
-if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANDREL_BUILD_GUI=OFF \
-  -DZANDREL_CURL_SOURCE="$("$root/scripts/curl_source.sh" --cached 2>/dev/null || true)" &&
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANDREL_BUILD_GUI=OFF &&
   ninja -C "$build" -j2 zandrel-cli delay_server huge_page_gen scan_bench; } >"$work/build.log" 2>&1; then
   tail -n 30 "$work/build.log" >&2
   exit 1

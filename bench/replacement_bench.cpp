@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/heap_settings.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/replacement_pass_reference.h"
 #include "timing.h"
@@ -95,7 +94,6 @@ Page MakePage(size_t targetBytes, int files, int repeats) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zandrel::UseOneRunHeap();
   int rounds = 5;
   bool literal = true;
   for (int i = 1; i < argc; ++i) {

@@ -105,7 +105,6 @@ trap 'exit 130' INT TERM
 
 say "bench: building (Release) in $build"
 if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZANDREL_BUILD_GUI=OFF \
-  -DZANDREL_CURL_SOURCE="$("$root/scripts/curl_source.sh" --cached 2>/dev/null || true)" \
   -DZANDREL_BUILD_TESTS=OFF -DZANDREL_BUILD_DEMO=OFF &&
   ninja -C "$build" -j2 zandrel-cli site_gen delay_server scan_bench stylesheet_bench; } >"$work/build.log" 2>&1; then
   tail -n 30 "$work/build.log" >&2

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/heap_settings.h"
 #include "paths/address.h"
 #include "paths/local_path.h"
 #include "pipeline/look_ahead.h"
@@ -104,7 +103,6 @@ void MeasureSeenMatches(const std::string& path, const GrabJob& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zandrel::UseOneRunHeap();
   int rounds = 5;
   std::vector<std::string> stylesheets;
   std::string seenMatchesPage;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/heap_settings.h"
 #include "paths/local_path.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
@@ -105,7 +104,6 @@ void BenchStylesheet(const std::string& path, const std::string& css, int rounds
 }  // namespace
 
 int main(int argc, char** argv) {
-  zandrel::UseOneRunHeap();
   int rounds = 5;
   std::vector<const char*> files;
   for (int k = 1; k < argc; ++k) {

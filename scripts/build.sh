@@ -7,8 +7,5 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 folder="${1:-$root/build}"
 type="${2:-RelWithDebInfo}"
 shift $(($# < 2 ? $# : 2))
-# libcurl built in from Debian's source when scripts/setup.sh could fetch it (cmake/curl.cmake).
-curl_source="$("$root/scripts/curl_source.sh" --cached 2>/dev/null || true)"
-cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
-  -DZANDREL_CURL_SOURCE="$curl_source" "$@" >/dev/null
+cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
 ninja -C "$folder" -j "$(nproc)"

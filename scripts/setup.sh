@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Zandrel needs to build and run, plus any packages named on the
 # command line (scripts/test.sh names the test and fuzz packages, scripts/package.sh the
-# packaging tools), and Debian's source of libcurl for the built-in libcurl (cmake/curl.cmake).
-# Quick when all are present; the package lists are refreshed only when something is missing.
+# packaging tools). Only packages: nothing else is fetched, and the build links the libraries as
+# the distribution ships them. Quick when all are present; the package lists are refreshed only
+# when something is missing.
 #   scripts/setup.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
   libcurl4-openssl-dev ca-certificates
-  libssl-dev zlib1g-dev libidn2-dev libpsl-dev dpkg-dev
   qt6-base-dev qt6-webengine-dev libqt6svg6
   qt6-httpserver-dev
   # Debian 12's qt6-httpserver-dev needs it for its CMake files but does not depend on it.
@@ -32,10 +32,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-# Without it the build links the installed shared libcurl: slower to start, the same otherwise.
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-if ! "$root/scripts/curl_source.sh" >/dev/null; then
-  echo "未能取得 libcurl 的源码，改用系统的 libcurl。" >&2
 fi

@@ -2,7 +2,7 @@
 
 #include "app/job_operations.h"
 #include "paths/address_parts.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "text/ascii.h"
 
 namespace zandrel {

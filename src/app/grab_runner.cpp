@@ -1,11 +1,12 @@
 #include "app/grab_runner.h"
 
 #include <exception>
-#include <optional>
 
 #include "app/job_operations.h"
 #include "app/render_wire.h"
+#include "app/run_grab.h"
 #include "encoding/convert.h"
+#include "run/cookie.h"
 #include "run/file_io.h"
 
 namespace zandrel {
@@ -27,7 +28,7 @@ std::string WithSlash(std::string folder) {
 GrabRunner::GrabRunner(FetcherFactory makeFetcher, RunSink sink)
     : makeFetcher_(std::move(makeFetcher)),
       sink_(std::move(sink)),
-      session_(
+      status_(
           [this](std::string_view piece) {
             if (sink_.status) sink_.status(piece, Tally());
           },
@@ -38,7 +39,7 @@ GrabRunner::~GrabRunner() {
   Wait();
 }
 
-Preparation GrabRunner::Prepare(const RunSettings& settings) {
+Result<void, Refusal> GrabRunner::Prepare(const RunSettings& settings) {
   job_.pageAddress = settings.address;
   job_.pageSavePath = settings.pageSavePath;
   job_.layout = settings.layout;
@@ -59,30 +60,28 @@ Preparation GrabRunner::Prepare(const RunSettings& settings) {
   render_.request.cookies = settings.renderCookies;
   if (settings.render != RenderMode::Off && !settings.fetch.cookieFile.empty()) {
     if (auto file = ReadWholeFile(settings.fetch.cookieFile)) {
-      for (RenderCookie& cookie : ParseNetscapeCookies(*file))
+      for (Cookie& cookie : ParseNetscapeCookies(*file))
         render_.request.cookies.push_back(std::move(cookie));
     }
   }
 
-  std::optional<std::string> source;
+  Result<std::string, FileError> source;
   if (!settings.sourceFile.empty()) source = ReadWholeFile(settings.sourceFile);
   folders_ = RunFolders::Note(job_.pageSavePath);
-  if (!StartGrab(job_)) return Preparation::EmptyAddress;
-  if (!settings.sourceFile.empty() && !source) {
+  if (!StartGrab(job_)) return Failure(Refusal{Refusal::Kind::EmptyAddress, {}});
+  if (!source) {
     folders_.RemoveEmptyOnes();
-    return Preparation::UnreadableSource;
+    return Failure(Refusal{Refusal::Kind::UnreadableSource, std::move(source.error())});
   }
-  if (source) {
-    std::lock_guard<std::mutex> lock(handOver_.mutex);
-    handOver_.sourceIsPageBytes = !IsValidUtf8(*source);
-    handOver_.capturedSource = std::move(*source);
-    handOver_.useCapturedSource = true;
-    ++handOver_.generation;
+  if (!settings.sourceFile.empty()) {
+    const CapturedPage::Form form =
+        IsValidUtf8(*source) ? CapturedPage::Form::Utf8Text : CapturedPage::Form::PageBytes;
+    handOver_.Offer(std::move(*source), form);
   }
-  return Preparation::Ready;
+  return {};
 }
 
-bool GrabRunner::MakeFetcher() {
+Result<void, std::string> GrabRunner::MakeFetcher() {
   std::string failure;
   try {
     fetcher_ = makeFetcher_(fetch_, StopToken());
@@ -90,11 +89,36 @@ bool GrabRunner::MakeFetcher() {
     failure = error.what();
   } catch (...) {
   }
-  if (!fetcher_) {
-    AppendStatusLine(failure.empty() ? std::string("运行出错！") : "运行出错： " + failure);
-    return false;
+  if (!fetcher_) return Failure(std::move(failure));
+  return {};
+}
+
+bool GrabRunner::RunGrabReported(const RenderPlan& render) {
+  const std::stop_token stop = StopToken();
+  RunContext run{job_, state_, status_, mapping_, *fetcher_, stop};
+  try {
+    return RunGrab(run, handOver_, render);
+  } catch (const std::exception& error) {
+    status_.AppendLine(std::string("运行出错： ") + error.what());
+  } catch (...) {
+    status_.AppendLine("运行出错！");
   }
-  return true;
+  if (stop.stop_requested()) status_.AppendLine(kRunStoppedLine);
+  status_.AppendLine("运行完成！\r\n\r\n");
+  return false;
+}
+
+RunOutcome GrabRunner::NotStarted(std::string_view reason) {
+  fetcher_.reset();
+  status_.AppendLine(reason.empty() ? std::string("运行出错！")
+                                    : "运行出错： " + std::string(reason));
+  status_.AppendLine("运行完成！\r\n\r\n");
+  folders_.RemoveEmptyOnes();
+  RunOutcome outcome;
+  outcome.stopped = StopToken().stop_requested();
+  outcome.files = RunTally{0, 1};  // the page
+  if (sink_.finished) sink_.finished(outcome);
+  return outcome;
 }
 
 RunOutcome GrabRunner::Execute() {
@@ -102,7 +126,7 @@ RunOutcome GrabRunner::Execute() {
   const auto started = std::chrono::steady_clock::now();
   RenderPlan render = render_;
   render.renderer = renderer_ ? renderer_ : &missingBrowser_;
-  outcome.pageSaved = session_.Run(job_, *fetcher_, handOver_, StopToken(), render);
+  outcome.pageSaved = RunGrabReported(render);
   fetcher_.reset();
   folders_.RemoveEmptyOnes();
   outcome.stopped = StopToken().stop_requested();
@@ -118,23 +142,17 @@ RunOutcome GrabRunner::Run() {
     std::atomic<bool>& running;
     ~Ended() { running.store(false); }
   } ended{running_};
-  RunOutcome outcome;
-  if (MakeFetcher()) {
-    outcome = Execute();
-  } else {
-    folders_.RemoveEmptyOnes();
-    outcome.stopped = StopToken().stop_requested();
-    outcome.files = RunTally{0, 1};  // the page
-    if (sink_.finished) sink_.finished(outcome);
-  }
-  return outcome;
+  auto made = MakeFetcher();
+  if (!made) return NotStarted(made.error());
+  return Execute();
 }
 
-bool GrabRunner::Start() {
+void GrabRunner::Start() {
   Wait();
-  if (!MakeFetcher()) {
-    folders_.RemoveEmptyOnes();
-    return false;
+  auto made = MakeFetcher();
+  if (!made) {
+    NotStarted(made.error());
+    return;
   }
   running_.store(true);
   try {
@@ -147,12 +165,8 @@ bool GrabRunner::Start() {
     });
   } catch (const std::exception& error) {
     running_.store(false);
-    fetcher_.reset();
-    folders_.RemoveEmptyOnes();
-    AppendStatusLine(std::string("运行出错： ") + error.what());
-    return false;
+    NotStarted(error.what());
   }
-  return true;
 }
 
 void GrabRunner::Stop() {

@@ -1,7 +1,8 @@
 // One run of a grab, from the settings a front end gives to the run's end, by the same rules
 // whichever front end starts it. The runner prepares the job (where the copy and the mapping log
-// go, which folders a run may make and which it leaves), owns the run's HTTP client, stop request
-// and worker thread, and reports to a sink. The window and the command line are adapters over it.
+// go, which folders a run may make and which it leaves), owns the run state, the two logs, the
+// run's HTTP client, stop request and worker thread, and reports to a sink. The window and the
+// command line are adapters over it.
 #pragma once
 
 #include <atomic>
@@ -16,9 +17,14 @@
 #include <string_view>
 #include <thread>
 
-#include "app/grab_session.h"
+#include "app/job_operations.h"
+#include "app/page_renderer.h"
 #include "app/run_folders.h"
 #include "app/run_settings.h"
+#include "run/captured_page.h"
+#include "run/file_error.h"
+#include "run/result.h"
+#include "run/run_context.h"
 
 namespace zandrel {
 
@@ -52,10 +58,14 @@ struct RunSink {
 using FetcherFactory =
     std::function<std::unique_ptr<Fetcher>(const FetchSettings& settings, std::stop_token stop)>;
 
-enum class Preparation {
-  Ready,             // the run may start
-  EmptyAddress,      // "" or the bare "http://" (kEmptyAddressMessage)
-  UnreadableSource,  // the settings' source file cannot be read
+// Why a run was not prepared.
+struct Refusal {
+  enum class Kind {
+    EmptyAddress,      // "" or the bare "http://" (kEmptyAddressMessage)
+    UnreadableSource,  // the settings' source file cannot be read (source: why)
+  };
+  Kind kind = Kind::EmptyAddress;
+  FileError source;
 };
 
 class GrabRunner {
@@ -70,13 +80,15 @@ class GrabRunner {
   // trimmed (Job() shows it, also when it is refused), the run gets a stop of its own, the mapping
   // log goes to the settings' folder or beside the page, and the folders the run may make are
   // noted. A source file is read here and handed over to the run.
-  Preparation Prepare(const RunSettings& settings);
+  Result<void, Refusal> Prepare(const RunSettings& settings);
 
-  // The prepared run on this thread; its outcome also goes to the sink.
+  // The prepared run on this thread; its outcome also goes to the sink. A run whose HTTP client
+  // cannot be made is a run whose page failed: a status line says why, then "运行完成！".
   RunOutcome Run();
-  // The prepared run on a worker thread. False, with a status line saying why, when its HTTP
-  // client or its thread could not be made.
-  bool Start();
+  // The prepared run on a worker thread; its outcome goes to the sink on that thread. A run whose
+  // HTTP client or thread cannot be made ends as Run's does, its outcome going to the sink on
+  // this thread before Start returns.
+  void Start();
   // Any thread, any time: the run in progress fetches nothing more, rewrites what it saved and
   // ends with "运行已停止！" before "运行完成！".
   void Stop();
@@ -96,23 +108,28 @@ class GrabRunner {
   const GrabJob& Job() const { return job_; }
   // Whether the mapping log is written; read late in the run, so a change during a run counts.
   void SetWriteMappingLog(bool write) { job_.writeMappingLog.store(write); }
-  // The page source handed over to the next run (the login window writes it).
+  // The page source handed over to the next run (the login window offers it).
   CapturedPage& HandOver() { return handOver_; }
 
   // A line of the front end's own in the status text ("#" + text + CR LF), through the sink.
-  void AppendStatusLine(std::string_view text) { session_.AppendStatusLine(text); }
+  void AppendStatusLine(std::string_view text) { status_.AppendLine(text); }
   // All status text of the runner's runs; empty when the sink says not to keep it.
-  const std::string& StatusText() const { return session_.StatusText(); }
-  // Made from the log on each call.
-  std::string MappingText() const { return session_.MappingText(); }
+  const std::string& StatusText() const { return status_.Text(); }
+  // The mapping records of the last run, made from the log on each call.
+  std::string MappingText() const { return mapping_.Text(); }
   // The current or last run's files; on the run's thread while it goes.
-  RunTally Tally() const { return {session_.FilesSaved(), session_.FilesFailed()}; }
+  RunTally Tally() const { return {state_.FilesSaved(), state_.FilesFailed()}; }
 
  private:
-  // Makes the run's HTTP client; false (with a status line) when it cannot be made.
-  bool MakeFetcher();
+  // Makes the run's HTTP client; the reason when it cannot be made.
+  Result<void, std::string> MakeFetcher();
   // The run itself, on whichever thread runs it; the fetcher is made.
   RunOutcome Execute();
+  // RunGrab over the runner's state and logs; an error that escapes it is a status line and the
+  // run still ends with "运行完成！". True when the page was saved.
+  bool RunGrabReported(const RenderPlan& render);
+  // The end of a run that could not start: the reason and "运行完成！", and a failed page.
+  RunOutcome NotStarted(std::string_view reason);
 
   FetcherFactory makeFetcher_;
   RunSink sink_;
@@ -123,7 +140,9 @@ class GrabRunner {
   NoBrowser missingBrowser_;
   RunFolders folders_;
   CapturedPage handOver_;
-  GrabSession session_;
+  RunState state_;
+  StatusLog status_;
+  MappingLog mapping_;
   std::unique_ptr<Fetcher> fetcher_;
   // Made anew for each run; Stop may come from any thread.
   mutable std::mutex stopMutex_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "run/cookie.h"
 #include "run/result.h"
 
 namespace zandrel {
@@ -21,24 +22,12 @@ enum class RenderMode {
   Snapshot,  // as Record, and the page file is the document the browser built
 };
 
-// One cookie the browser sends, as a line of a Netscape cookie file holds it.
-struct RenderCookie {
-  std::string domain;  // "example.org", or ".example.org" for the domain and its subdomains
-  std::string path = "/";
-  bool secure = false;
-  bool httpOnly = false;
-  std::int64_t expires = 0;  // seconds since 1970; 0 = ends with the session
-  std::string name;
-  std::string value;
-  bool operator==(const RenderCookie&) const = default;
-};
-
 struct RenderRequest {
   std::string pageAddress;
   RenderMode mode = RenderMode::Record;
   // The page must have loaded and gone quiet within this time; what was recorded by then counts.
   std::chrono::seconds timeout{20};
-  std::vector<RenderCookie> cookies;
+  std::vector<Cookie> cookies;
   bool operator==(const RenderRequest&) const = default;
 };
 

@@ -5,7 +5,7 @@
 
 #include "paths/address.h"
 #include "paths/local_path.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "pipeline/downloader.h"
 #include "run/file_io.h"
 
@@ -95,7 +95,7 @@ void HandRenderToRun(RunContext& run, const RenderedPage& render) {
     const std::string name = "images/" + canvas.name;
     const std::string diskPath = run.job.saveFolder + name;
     MakeFolders(run.job.saveFolder + "images/");
-    if (!WriteWholeFile(diskPath, canvas.png, run.job.saveFolder).empty()) continue;
+    if (!WriteWholeFile(diskPath, canvas.png, run.job.saveFolder)) continue;
     ++run.state.filesWritten;
     run.state.bytesWritten += canvas.png.size();
     const AddressContext context{run.job.pageDirectoryAddress, run.state.baseAddress,

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "run/cookie.h"
+
 namespace zandrel {
 
 namespace {
@@ -59,20 +61,6 @@ std::optional<long long> Whole(std::string_view text) {
   return value;
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t at = 0;
-  while (true) {
-    const size_t tab = line.find('\t', at);
-    if (tab == std::string_view::npos) {
-      fields.push_back(line.substr(at));
-      return fields;
-    }
-    fields.push_back(line.substr(at, tab - at));
-    at = tab + 1;
-  }
-}
-
 // The error kinds as the records name them.
 struct KindName {
   RenderError::Kind kind;
@@ -113,7 +101,9 @@ std::string EncodeRenderRequest(const RenderRequest& request) {
   Put(out, "address", request.pageAddress);
   Put(out, "mode", request.mode == RenderMode::Snapshot ? "snapshot" : "record");
   Put(out, "timeout", std::to_string(request.timeout.count()));
-  for (const RenderCookie& cookie : request.cookies) Put(out, "cookie", NetscapeCookieText(cookie));
+  for (const Cookie& cookie : request.cookies) {
+    if (const auto line = NetscapeCookieLine(cookie)) Put(out, "cookie", *line);
+  }
   End(out);
   return out;
 }
@@ -140,7 +130,7 @@ std::optional<RenderRequest> DecodeRenderRequest(std::string_view text) {
       if (!seconds || *seconds <= 0) return std::nullopt;
       request.timeout = std::chrono::seconds(*seconds);
     } else if (record.name == "cookie") {
-      const auto cookie = ParseNetscapeCookie(record.value);
+      const auto cookie = ParseNetscapeCookieLine(record.value);
       if (cookie) request.cookies.push_back(*cookie);
     }
   }
@@ -215,52 +205,6 @@ std::optional<RenderResult> DecodeRenderResult(std::string_view text) {
   // A failure says what kind of failure it is.
   if (!kind) return std::nullopt;
   return RenderResult(Failure(RenderError{*kind, std::move(detail)}));
-}
-
-std::string NetscapeCookieText(const RenderCookie& cookie) {
-  const bool subdomains = !cookie.domain.empty() && cookie.domain[0] == '.';
-  std::string line = cookie.httpOnly ? "#HttpOnly_" : "";
-  line += cookie.domain + '\t' + (subdomains ? "TRUE" : "FALSE") + '\t' + cookie.path + '\t' +
-          (cookie.secure ? "TRUE" : "FALSE") + '\t' + std::to_string(cookie.expires) + '\t' +
-          cookie.name + '\t' + cookie.value;
-  return line;
-}
-
-std::optional<RenderCookie> ParseNetscapeCookie(std::string_view line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-  RenderCookie cookie;
-  constexpr std::string_view kHttpOnly = "#HttpOnly_";
-  if (line.substr(0, kHttpOnly.size()) == kHttpOnly) {
-    cookie.httpOnly = true;
-    line.remove_prefix(kHttpOnly.size());
-  } else if (line.empty() || line[0] == '#') {
-    return std::nullopt;
-  }
-  const std::vector<std::string_view> fields = Fields(line);
-  if (fields.size() != 7 || fields[0].empty()) return std::nullopt;
-  const auto expires = Whole(fields[4]);
-  if (!expires) return std::nullopt;
-  cookie.domain = std::string(fields[0]);
-  // A cookie for the domain and its subdomains is written with a leading ".".
-  if (fields[1] == "TRUE" && cookie.domain[0] != '.') cookie.domain.insert(0, 1, '.');
-  cookie.path = fields[2].empty() ? "/" : std::string(fields[2]);
-  cookie.secure = fields[3] == "TRUE";
-  cookie.expires = *expires;
-  cookie.name = std::string(fields[5]);
-  cookie.value = std::string(fields[6]);
-  return cookie;
-}
-
-std::vector<RenderCookie> ParseNetscapeCookies(std::string_view text) {
-  std::vector<RenderCookie> cookies;
-  while (!text.empty()) {
-    const size_t lineEnd = text.find('\n');
-    const std::string_view line = text.substr(0, lineEnd);
-    if (auto cookie = ParseNetscapeCookie(line)) cookies.push_back(*cookie);
-    if (lineEnd == std::string_view::npos) break;
-    text.remove_prefix(lineEnd + 1);
-  }
-  return cookies;
 }
 
 }  // namespace zandrel

@@ -5,7 +5,8 @@
 //
 // Request (on the companion's standard input):
 //   address  the page address             mode     "record" or "snapshot"
-//   timeout  seconds, decimal              cookie   one Netscape cookie line each (any number)
+//   timeout  seconds, decimal              cookie   one Netscape cookie line each (any number;
+//                                                   a cookie that cannot be a line is left out)
 // Result (on its standard output):
 //   ok       "1" or "0"                    error    when not ok: the kind, "load-failed", ...
 //   detail   when not ok: the error's detail (UTF-8, may be absent)
@@ -30,13 +31,5 @@ std::optional<RenderRequest> DecodeRenderRequest(std::string_view text);
 
 std::string EncodeRenderResult(const RenderResult& result);
 std::optional<RenderResult> DecodeRenderResult(std::string_view text);
-
-// A cookie as one line of a Netscape cookie file (no line end); HttpOnly cookies carry the
-// "#HttpOnly_" prefix.
-std::string NetscapeCookieText(const RenderCookie& cookie);
-// One line of a Netscape cookie file; nullopt for a comment, a blank line or a malformed line.
-std::optional<RenderCookie> ParseNetscapeCookie(std::string_view line);
-// Every cookie of a Netscape cookie file's text, in order.
-std::vector<RenderCookie> ParseNetscapeCookies(std::string_view text);
 
 }  // namespace zandrel

@@ -38,32 +38,28 @@ bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render) 
   const bool snapshot = rendered && render.request.mode == RenderMode::Snapshot;
   status.AppendLine("开始下载网页： " + job.pageAddress);
 
-  bool useCapture = false;
-  std::uint64_t captureUsed = 0;
   std::string page;
-  {
-    std::lock_guard<std::mutex> lock(handOver.mutex);
-    useCapture = handOver.useCapturedSource;
-    captureUsed = handOver.generation;
-    if (useCapture)
-      page = handOver.sourceIsPageBytes ? handOver.capturedSource
-                                        : PageBytesFromCapture(handOver.capturedSource);
+  std::optional<CapturedPage::Capture> capture = handOver.Take();
+  const bool useCapture = capture.has_value();
+  if (capture) {
+    page = capture->form == CapturedPage::Form::PageBytes ? std::move(capture->source)
+                                                          : PageBytesFromCapture(capture->source);
+    capture.reset();
   }
   // A snapshot is the page as the browser built it: UTF-8 text, saved in the charset it declares.
   if (snapshot) page = PageBytesFromCapture(rendered->document);
   std::optional<FetchError> failure;
   if (!useCapture && !snapshot) {
     FetchResult fetched = run.fetcher.Fetch(job.pageAddress);
-    if (fetched.ok)
-      page = std::move(fetched.body);
+    if (fetched)
+      page = std::move(*fetched);
     else
-      failure = std::move(fetched.error);
+      failure = std::move(fetched.error());
   }
   if (!failure) {
     MakeFolders(FolderOf(job.pageSavePath));
-    std::string written = WriteWholeFile(job.pageSavePath, page, job.saveFolder);
-    if (!written.empty())
-      failure = FetchError{FetchError::Kind::WriteFailed, 0, std::move(written)};
+    auto written = WriteWholeFile(job.pageSavePath, page, job.saveFolder);
+    if (!written) failure = WriteFailure(std::move(written.error()));
   }
 
   bool saved = !failure;
@@ -86,9 +82,10 @@ bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render) 
       status.AppendLine("正在写出对应日志文本。。。");
       const std::string logPath = job.mappingLogFolder + kMappingLogFileName;
       MakeFolders(job.mappingLogFolder);
-      const std::string reason = WriteWholeFile(logPath, run.mapping.Text());
-      if (!reason.empty())
-        status.AppendLine("写出对应日志失败： " + logPath + "（" + reason + "）");
+      auto written = WriteWholeFile(logPath, run.mapping.Text());
+      if (!written)
+        status.AppendLine("写出对应日志失败： " + logPath + "（" + FileErrorText(written.error()) +
+                          "）");
     }
   } else {
     run.state.pageOutcome = RunState::PageOutcome::Failed;
@@ -97,11 +94,6 @@ bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render) 
   }
   if (run.stop.stop_requested()) status.AppendLine(kRunStoppedLine);
   status.AppendLine("运行完成！\r\n\r\n");
-  if (useCapture) {
-    // Used once; a capture handed over during the run is kept for the next one.
-    std::lock_guard<std::mutex> lock(handOver.mutex);
-    if (handOver.generation == captureUsed) handOver.useCapturedSource = false;
-  }
   return saved;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/job_operations.h"
 #include "app/page_renderer.h"
+#include "run/captured_page.h"
 #include "run/run_context.h"
 
 namespace zandrel {
@@ -11,8 +12,9 @@ namespace zandrel {
 inline constexpr const char* kRunStoppedLine = "运行已停止！";
 
 // Runs one grab. Returns true when the page was saved, false when it could not be fetched or
-// written (the status lines say why; the run still ends with "运行完成！"). With a browser in
-// `render`, the page is loaded there first (render mode, snapshot).
+// written (the status lines say why; the run still ends with "运行完成！"). A page handed over
+// in `handOver` is taken instead of fetching the page. With a browser in `render`, the page is
+// loaded there first (render mode, snapshot).
 bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render = {});
 
 }  // namespace zandrel

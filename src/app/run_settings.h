@@ -32,7 +32,7 @@ struct RunSettings {
   RenderMode render = RenderMode::Off;
   std::chrono::seconds renderTimeout{20};
   // Cookies the browser sends besides those of fetch.cookieFile (the login window's).
-  std::vector<RenderCookie> renderCookies;
+  std::vector<Cookie> renderCookies;
 };
 
 }  // namespace zandrel

@@ -29,7 +29,7 @@ bool IsInMemory(const QString& scheme) {
   return scheme == QLatin1String("data") || scheme == QLatin1String("blob");
 }
 
-QNetworkCookie ToNetworkCookie(const RenderCookie& cookie) {
+QNetworkCookie ToNetworkCookie(const Cookie& cookie) {
   QNetworkCookie out(QByteArray::fromStdString(cookie.name),
                      QByteArray::fromStdString(cookie.value));
   // A host-only cookie has no domain of its own: it takes the host of its origin.
@@ -43,7 +43,7 @@ QNetworkCookie ToNetworkCookie(const RenderCookie& cookie) {
   return out;
 }
 
-QUrl OriginOf(const RenderCookie& cookie) {
+QUrl OriginOf(const Cookie& cookie) {
   std::string host = cookie.domain;
   if (!host.empty() && host[0] == '.') host.erase(0, 1);
   QUrl origin;
@@ -65,7 +65,7 @@ PageRender::PageRender(RenderRequest request, HeadlessTimes times, QObject* pare
   pageAddress_ = QUrl(QString::fromStdString(request_.pageAddress));
   page_ = new HeadlessPage([this](const QWebEngineUrlRequestInfo& info) { return Admit(info); },
                            WithLoadBound(times, request_.timeout), nullptr, this);
-  for (const RenderCookie& cookie : request_.cookies) {
+  for (const Cookie& cookie : request_.cookies) {
     page_->Profile()->cookieStore()->setCookie(ToNetworkCookie(cookie), OriginOf(cookie));
   }
   connect(page_, &HeadlessPage::Settled, this, &PageRender::OnSettled);

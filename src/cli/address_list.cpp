@@ -1,5 +1,6 @@
 #include "cli/address_list.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "run/file_io.h"
@@ -20,13 +21,13 @@ std::vector<std::string> AddressesInList(std::string_view text) {
   return addresses;
 }
 
-std::optional<std::string> ReadList(const std::string& file) {
+Result<std::string, FileError> ReadList(const std::string& file) {
   if (file != "-") return ReadWholeFile(file);
   std::string text;
   char buffer[65536];
   size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, n);
-  if (std::ferror(stdin)) return std::nullopt;
+  if (std::ferror(stdin)) return Failure(FileErrorFromErrno(errno, "-"));
   return text;
 }
 

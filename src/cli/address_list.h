@@ -1,10 +1,12 @@
 // The list of page addresses given with -i: a file, or standard input for "-".
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "run/file_error.h"
+#include "run/result.h"
 
 namespace zandrel {
 
@@ -12,7 +14,7 @@ namespace zandrel {
 // trimmed; blank lines and lines that begin with "#" are skipped.
 std::vector<std::string> AddressesInList(std::string_view text);
 
-// The whole text of the list `file`, or of standard input for "-"; nullopt when it cannot be read.
-std::optional<std::string> ReadList(const std::string& file);
+// The whole text of the list `file`, or of standard input for "-"; or why it cannot be read.
+Result<std::string, FileError> ReadList(const std::string& file);
 
 }  // namespace zandrel

@@ -1,8 +1,11 @@
 #include "cli/cli_options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace zandrel {
@@ -97,155 +100,209 @@ std::string PagePathFor(const std::string& output) {
   return output;
 }
 
-bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options,
-                     std::string& error) {
-  bool haveAddress = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    // "--name=value": the value is attached.
-    std::optional<std::string> attached;
-    if (arg.starts_with("--") && arg.size() > 2) {
-      if (const size_t equals = arg.find('='); equals != std::string::npos) {
-        attached = arg.substr(equals + 1);
-        arg.resize(equals);
-      }
-    }
-    auto value = [&](std::string& out) {
-      if (attached) {
-        out = std::move(*attached);
-        attached.reset();
-        return true;
-      }
-      if (i + 1 >= args.size()) {
-        error = "选项 " + arg + " 需要一个值";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    // A whole number in [low, high] as the option's value, or `message` as the error.
-    auto number = [&](auto& out, auto low, auto high, const char* message) {
-      std::string text;
-      if (!value(text)) return false;
-      const auto parsed = WholeNumber(text, low, high);
-      if (!parsed) {
-        error = message;
-        return false;
-      }
-      out = *parsed;
-      return true;
-    };
+namespace {
 
-    if (arg == "-h" || arg == "--help") {
+// The values getopt_long returns for the options without a short form.
+enum LongOnly : int {
+  kMappingLogDir = 256,
+  kSource,
+  kCookies,
+  kMaxFiles,
+  kMaxBytes,
+  kHeader,
+  kTimeout,
+  kTries,
+  kNoProxy,
+  kRender,
+  kRenderTimeout,
+  kVersion,
+};
+
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {"output", required_argument, nullptr, 'o'},
+    {"layout", required_argument, nullptr, 'l'},
+    {"mapping-log", no_argument, nullptr, 'm'},
+    {"mapping-log-dir", required_argument, nullptr, kMappingLogDir},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"source", required_argument, nullptr, kSource},
+    {"cookies", required_argument, nullptr, kCookies},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"max-files", required_argument, nullptr, kMaxFiles},
+    {"max-bytes", required_argument, nullptr, kMaxBytes},
+    {"input-file", required_argument, nullptr, 'i'},
+    {"user-agent", required_argument, nullptr, 'U'},
+    {"header", required_argument, nullptr, kHeader},
+    {"timeout", required_argument, nullptr, kTimeout},
+    {"tries", required_argument, nullptr, kTries},
+    {"no-proxy", no_argument, nullptr, kNoProxy},
+    {"render", optional_argument, nullptr, kRender},
+    {"render-timeout", required_argument, nullptr, kRenderTimeout},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "-" first: each address comes back in its place (as 1), whatever POSIXLY_CORRECT says; ":"
+// next: a missing value comes back as ':', and getopt_long prints nothing of its own.
+constexpr char kShortOptions[] = "-:ho:l:mqj:i:U:";
+
+// The option as the user wrote it, for a message: "--name" without its "=value", or "-c".
+std::string WrittenOption(const char* arg, int shortOption) {
+  const std::string_view written = arg ? arg : "";
+  if (written.starts_with("--")) return std::string(written.substr(0, written.find('=')));
+  return shortOption > 0 && shortOption < 256 ? "-" + std::string(1, static_cast<char>(shortOption))
+                                              : std::string(written);
+}
+
+// Applies one option and its value (nullptr when it has none) to `options`; the usage error when
+// the value is not one the option takes.
+Result<void, std::string> Apply(int option, const char* value, CliOptions& options) {
+  const std::string text = value ? value : "";
+  // A whole number in [low, high] as the option's value, or `message` as the error.
+  auto number = [&](auto& out, auto low, auto high,
+                    const char* message) -> Result<void, std::string> {
+    const auto parsed = WholeNumber(text, low, high);
+    if (!parsed) return Failure(std::string(message));
+    out = *parsed;
+    return {};
+  };
+  switch (option) {
+    case 'h':
       options.help = true;
-    } else if (arg == "--version") {
+      break;
+    case kVersion:
       options.version = true;
-    } else if (arg == "-o" || arg == "--output") {
-      if (!value(options.output)) return false;
-    } else if (arg == "-l" || arg == "--layout") {
-      std::string layout;
-      if (!value(layout)) return false;
-      if (layout == "type") {
+      break;
+    case 'o':
+      options.output = text;
+      break;
+    case 'l':
+      if (text == "type") {
         options.layout = SaveLayout::ByFileType;
-      } else if (layout == "path") {
+      } else if (text == "path") {
         options.layout = SaveLayout::ByPagePath;
       } else {
-        error = "--layout 只接受 type 或 path";
-        return false;
+        return Failure(std::string("--layout 只接受 type 或 path"));
       }
-    } else if (arg == "-m" || arg == "--mapping-log") {
+      break;
+    case 'm':
       options.writeMappingLog = true;
-    } else if (arg == "--mapping-log-dir") {
-      if (!value(options.mappingLogDir)) return false;
+      break;
+    case kMappingLogDir:
+      options.mappingLogDir = text;
       options.writeMappingLog = true;
-    } else if (arg == "-q" || arg == "--quiet") {
+      break;
+    case 'q':
       options.quiet = true;
-    } else if (arg == "--source") {
-      if (!value(options.sourceFile)) return false;
-    } else if (arg == "--cookies") {
-      if (!value(options.fetch.cookieFile)) return false;
-    } else if (arg == "-j" || arg == "--jobs") {
-      if (!number(options.fetch.jobs, 1, 64, "--jobs 需要 1 到 64 之间的整数")) return false;
-    } else if (arg == "--max-files") {
-      if (!number(options.maxFiles, std::uint64_t{1}, UINT64_MAX, "--max-files 需要一个正整数"))
-        return false;
-    } else if (arg == "--max-bytes") {
-      std::string text;
-      if (!value(text)) return false;
+      break;
+    case kSource:
+      options.sourceFile = text;
+      break;
+    case kCookies:
+      options.fetch.cookieFile = text;
+      break;
+    case 'j':
+      return number(options.fetch.jobs, 1, 64, "--jobs 需要 1 到 64 之间的整数");
+    case kMaxFiles:
+      return number(options.maxFiles, std::uint64_t{1}, UINT64_MAX, "--max-files 需要一个正整数");
+    case kMaxBytes: {
       const std::optional<std::uint64_t> bytes = ParseByteSize(text);
-      if (!bytes || *bytes < 1) {
-        error = "--max-bytes 需要一个正的大小，如 500M 或 2G";
-        return false;
-      }
+      if (!bytes || *bytes < 1)
+        return Failure(std::string("--max-bytes 需要一个正的大小，如 500M 或 2G"));
       options.maxBytes = *bytes;
-    } else if (arg == "-i" || arg == "--input-file") {
-      if (!value(options.inputFile)) return false;
-      if (options.inputFile.empty()) {
-        error = "--input-file 需要一个文件名（- 表示标准输入）";
-        return false;
-      }
-    } else if (arg == "-U" || arg == "--user-agent") {
-      if (!value(options.fetch.userAgent)) return false;
-      if (HasLineBreakOrNul(options.fetch.userAgent)) {
-        error = "--user-agent 不能含换行符";
-        return false;
-      }
-    } else if (arg == "--header") {
-      std::string header;
-      if (!value(header)) return false;
-      if (!IsHeaderLine(header)) {
-        error = "--header 需要“名称: 值”的形式（名称不含空格，值不含换行符）";
-        return false;
-      }
-      options.fetch.extraHeaders.push_back(std::move(header));
-    } else if (arg == "--timeout") {
+      break;
+    }
+    case 'i':
+      if (text.empty())
+        return Failure(std::string("--input-file 需要一个文件名（- 表示标准输入）"));
+      options.inputFile = text;
+      break;
+    case 'U':
+      if (HasLineBreakOrNul(text)) return Failure(std::string("--user-agent 不能含换行符"));
+      options.fetch.userAgent = text;
+      break;
+    case kHeader:
+      if (!IsHeaderLine(text))
+        return Failure(std::string("--header 需要“名称: 值”的形式（名称不含空格，值不含换行符）"));
+      options.fetch.extraHeaders.push_back(text);
+      break;
+    case kTimeout: {
       int seconds = 0;
-      if (!number(seconds, 1, 86400, "--timeout 需要 1 到 86400 之间的秒数")) return false;
-      options.fetch.timeout = std::chrono::seconds(seconds);
-    } else if (arg == "--tries") {
-      if (!number(options.fetch.tries, 1, 20, "--tries 需要 1 到 20 之间的整数")) return false;
-    } else if (arg == "--no-proxy") {
+      auto parsed = number(seconds, 1, 86400, "--timeout 需要 1 到 86400 之间的秒数");
+      if (parsed) options.fetch.timeout = std::chrono::seconds(seconds);
+      return parsed;
+    }
+    case kTries:
+      return number(options.fetch.tries, 1, 20, "--tries 需要 1 到 20 之间的整数");
+    case kNoProxy:
       options.fetch.proxyMode = ProxyMode::None;
-    } else if (arg == "--render") {
-      // The one value is attached: "--render snapshot" would take "snapshot" for the address.
-      if (!attached) {
+      break;
+    case kRender:
+      // The one value is attached: "--render snapshot" takes "snapshot" for the address.
+      if (!value) {
         options.render = RenderMode::Record;
-      } else if (*attached == "snapshot") {
+      } else if (text == "snapshot") {
         options.render = RenderMode::Snapshot;
-        attached.reset();
       } else {
-        error = "--render 只接受 --render 或 --render=snapshot";
-        return false;
+        return Failure(std::string("--render 只接受 --render 或 --render=snapshot"));
       }
-    } else if (arg == "--render-timeout") {
+      break;
+    case kRenderTimeout: {
       int seconds = 0;
-      if (!number(seconds, 1, 3600, "--render-timeout 需要 1 到 3600 之间的秒数")) return false;
-      options.renderTimeout = std::chrono::seconds(seconds);
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      error = "未知选项: " + arg;
-      return false;
-    } else {
-      if (haveAddress) {
-        error = "只能给出一个网页地址";
-        return false;
-      }
-      options.address = arg == "--" && i + 1 < args.size() ? args[++i] : arg;
-      haveAddress = true;
-    }
-    if (attached) {
-      error = "选项 " + arg + " 不带值";
-      return false;
+      auto parsed = number(seconds, 1, 3600, "--render-timeout 需要 1 到 3600 之间的秒数");
+      if (parsed) options.renderTimeout = std::chrono::seconds(seconds);
+      return parsed;
     }
   }
-  if (!options.inputFile.empty() && haveAddress) {
-    error = "-i 与网页地址只能给出一个";
-    return false;
+  return {};
+}
+
+}  // namespace
+
+Result<CliOptions, std::string> ParseCliOptions(const std::vector<std::string>& args) {
+  // getopt_long reads a C argument vector; it gets copies, so the caller's strings stay as given.
+  std::vector<std::string> copies;
+  copies.reserve(args.size() + 1);
+  copies.emplace_back("zandrel-cli");
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+
+  CliOptions options;
+  std::vector<std::string> addresses;
+  // getopt_long keeps its place in globals: 0 starts it afresh for this vector.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+    if (option == -1) break;
+    // The argument getopt_long has just read (for a value it took, the one before it).
+    const char* arg = optind >= 1 && optind <= argc ? argv[static_cast<size_t>(optind) - 1] : "";
+    if (option == 1) {
+      addresses.emplace_back(optarg);
+    } else if (option == ':') {
+      return Failure("选项 " + WrittenOption(arg, optopt) + " 需要一个值");
+    } else if (option == '?') {
+      // A known option given a value it does not take ("--quiet=yes"), or an unknown one.
+      if (optopt != 0 && std::string_view(arg).starts_with("--"))
+        return Failure("选项 " + WrittenOption(arg, optopt) + " 不带值");
+      return Failure("未知选项: " + WrittenOption(arg, optopt));
+    } else if (auto applied = Apply(option, optarg, options); !applied) {
+      return Failure(std::move(applied.error()));
+    }
   }
-  if (!options.inputFile.empty() && !options.sourceFile.empty()) {
-    error = "--source 只用于一个网页，不能与 -i 同用";
-    return false;
-  }
-  return true;
+  // What follows "--" is an address, also when it begins with "-".
+  for (int k = optind; k < argc; ++k) addresses.emplace_back(argv[static_cast<size_t>(k)]);
+
+  if (addresses.size() > 1) return Failure(std::string("只能给出一个网页地址"));
+  if (!addresses.empty()) options.address = addresses.front();
+  if (!options.inputFile.empty() && !addresses.empty())
+    return Failure(std::string("-i 与网页地址只能给出一个"));
+  if (!options.inputFile.empty() && !options.sourceFile.empty())
+    return Failure(std::string("--source 只用于一个网页，不能与 -i 同用"));
+  return options;
 }
 
 }  // namespace zandrel

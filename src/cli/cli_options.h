@@ -9,6 +9,7 @@
 #include "app/page_renderer.h"
 #include "run/fetch_settings.h"
 #include "run/grab_job.h"
+#include "run/result.h"
 #include "run/run_limits.h"
 
 namespace zandrel {
@@ -42,9 +43,11 @@ inline constexpr int kExitUsage = 2;        // a usage error
 inline constexpr int kExitFilesFailed = 3;  // the page saved, some of its files failed
 inline constexpr int kExitStopped = 130;    // stopped by SIGINT or SIGTERM
 
-// Parses argv[1..]; on a usage error returns false and sets `error` (one line, no line end).
-// A long option takes its value as the next argument or after "=" ("--output=x").
-bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+// Parses argv[1..] with getopt_long: a long option takes its value as the next argument or after
+// "=" ("--output=x"), a short one also attached ("-j3"); --render takes its one value only
+// attached. Options may follow the address; after "--" everything is an address. A usage error
+// is one line, without a line end.
+Result<CliOptions, std::string> ParseCliOptions(const std::vector<std::string>& args);
 
 // The page save path for --output: a path ending in "/" or naming an existing folder means the
 // file "index.html" in that folder.

@@ -19,7 +19,6 @@
 #include "cli/address_list.h"
 #include "cli/cli_options.h"
 #include "cli/console_report.h"
-#include "cli/heap_settings.h"
 #include "cli/stop_signals.h"
 #include "net/make_fetcher.h"
 #include "run/file_io.h"
@@ -91,14 +90,12 @@ int RunOnePage(const CliOptions& options, StopSignals& signals, ConsoleReport& r
   CompanionRenderer browser(FindCompanion(ExecutableFolder()));
   GrabRunner runner(MakeCliFetcher, SinkFor(report));
   runner.SetRenderer(&browser);
-  switch (runner.Prepare(settings)) {
-    case Preparation::Ready:
-      break;
-    case Preparation::EmptyAddress:
-      std::fprintf(stderr, "%s\n", kEmptyAddressMessage);
-      return kExitUsage;
-    case Preparation::UnreadableSource:
-      return UsageError("无法读取源码文件 " + options.sourceFile);
+  if (auto prepared = runner.Prepare(settings); !prepared) {
+    if (prepared.error().kind == Refusal::Kind::UnreadableSource)
+      return UsageError("无法读取源码文件 " + options.sourceFile + "（" +
+                        FileErrorText(prepared.error().source) + "）");
+    std::fprintf(stderr, "%s\n", kEmptyAddressMessage);
+    return kExitUsage;
   }
   // A signal that came before this is taken at once, so the run stops at once too.
   WatchEnds watchEnds{signals};
@@ -111,8 +108,10 @@ int RunOnePage(const CliOptions& options, StopSignals& signals, ConsoleReport& r
 }
 
 int RunList(const CliOptions& options, StopSignals& signals, ConsoleReport& report) {
-  const std::optional<std::string> list = ReadList(options.inputFile);
-  if (!list) return UsageError("无法读取网页地址列表 " + options.inputFile);
+  const auto list = ReadList(options.inputFile);
+  if (!list)
+    return UsageError("无法读取网页地址列表 " + options.inputFile + "（" +
+                      FileErrorText(list.error()) + "）");
   const std::vector<std::string> addresses = AddressesInList(*list);
   if (addresses.empty()) return UsageError("网页地址列表 " + options.inputFile + " 中没有网页地址");
 
@@ -140,7 +139,7 @@ int RunList(const CliOptions& options, StopSignals& signals, ConsoleReport& repo
       name = PageFolderName(address) + "-" + std::to_string(n);
     settings.address = address;
     settings.pageSavePath = folder + name + "/index.html";
-    if (runner.Prepare(settings) != Preparation::Ready) {
+    if (!runner.Prepare(settings)) {  // no source file with a list: an empty address
       ++failedPages;
       ++total.failed;
       worst = Worse(worst, kExitPageFailed);
@@ -166,10 +165,9 @@ int RunList(const CliOptions& options, StopSignals& signals, ConsoleReport& repo
 int RunCli(int argc, char** argv) {
   // Before any thread starts, so that only the watcher takes the signals.
   StopSignals signals;
-  CliOptions options;
-  std::string error;
-  if (!ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
-    return UsageError(error);
+  auto parsed = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed) return UsageError(parsed.error());
+  const CliOptions& options = *parsed;
   if (options.help) {
     std::fputs(CliUsage().c_str(), stdout);
     return 0;
@@ -178,8 +176,11 @@ int RunCli(int argc, char** argv) {
     std::printf("zandrel-cli %s\n", kVersionTag);
     return 0;
   }
-  if (!options.fetch.cookieFile.empty() && !ReadWholeFile(options.fetch.cookieFile))
-    return UsageError("无法读取 Cookie 文件 " + options.fetch.cookieFile);
+  if (!options.fetch.cookieFile.empty()) {
+    if (auto cookies = ReadWholeFile(options.fetch.cookieFile); !cookies)
+      return UsageError("无法读取 Cookie 文件 " + options.fetch.cookieFile + "（" +
+                        FileErrorText(cookies.error()) + "）");
+  }
 
   ConsoleReport report(stdout, stderr, options.quiet, ::isatty(STDERR_FILENO) == 1);
   if (!options.inputFile.empty()) return RunList(options, signals, report);
@@ -189,7 +190,6 @@ int RunCli(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zandrel::UseOneRunHeap();
   // Nothing the run throws ends the program unreported.
   int status = kExitPageFailed;
   try {
@@ -199,9 +199,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::fprintf(stderr, "zandrel-cli: 运行出错！\n");
   }
-  // Every run is over, its threads joined and its files closed: the program ends without taking
-  // libcurl and OpenSSL apart, whose teardown was a tenth of a small run; the system takes back
-  // what they hold. Only the output still buffered is written first.
-  std::fflush(nullptr);
-  std::_Exit(status);
+  return status;
 }

@@ -4,8 +4,8 @@
 
 namespace zandrel::gui {
 
-HttpCookie ToHttpCookie(const QNetworkCookie& cookie) {
-  HttpCookie out;
+Cookie ToCookie(const QNetworkCookie& cookie) {
+  Cookie out;
   out.name = cookie.name().toStdString();
   out.value = cookie.value().toStdString();
   out.domain = cookie.domain().toStdString();
@@ -25,22 +25,10 @@ void LoginCookies::Remove(const QNetworkCookie& cookie) {
   cookies_.removeIf([&](const QNetworkCookie& kept) { return kept.hasSameIdentifier(cookie); });
 }
 
-std::vector<HttpCookie> LoginCookies::ForHttpClient() const {
-  std::vector<HttpCookie> out;
+std::vector<Cookie> LoginCookies::All() const {
+  std::vector<Cookie> out;
   out.reserve(static_cast<std::size_t>(cookies_.size()));
-  for (const QNetworkCookie& cookie : cookies_) out.push_back(ToHttpCookie(cookie));
-  return out;
-}
-
-std::vector<RenderCookie> LoginCookies::ForBrowser() const {
-  std::vector<RenderCookie> out;
-  out.reserve(static_cast<std::size_t>(cookies_.size()));
-  for (const QNetworkCookie& cookie : cookies_) {
-    HttpCookie kept = ToHttpCookie(cookie);
-    out.push_back(RenderCookie{std::move(kept.domain), std::move(kept.path), kept.secure,
-                               kept.httpOnly, kept.expires, std::move(kept.name),
-                               std::move(kept.value)});
-  }
+  for (const QNetworkCookie& cookie : cookies_) out.push_back(ToCookie(cookie));
   return out;
 }
 

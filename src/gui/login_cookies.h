@@ -6,14 +6,13 @@
 #include <QNetworkCookie>
 #include <vector>
 
-#include "app/page_renderer.h"
-#include "net/curl_fetcher.h"
+#include "run/cookie.h"
 
 namespace zandrel::gui {
 
-// The browser's cookie as the HTTP client takes it. A host-only cookie has a domain without the
-// leading "."; a cookie without path gets "/".
-HttpCookie ToHttpCookie(const QNetworkCookie& cookie);
+// The browser's cookie as the run takes it. A host-only cookie has a domain without the leading
+// "."; a cookie without path gets "/".
+Cookie ToCookie(const QNetworkCookie& cookie);
 
 class LoginCookies {
  public:
@@ -21,9 +20,8 @@ class LoginCookies {
   void Add(const QNetworkCookie& cookie);
   void Remove(const QNetworkCookie& cookie);
 
-  std::vector<HttpCookie> ForHttpClient() const;
-  // The same cookies for the browser that loads a page in render mode.
-  std::vector<RenderCookie> ForBrowser() const;
+  // The cookies kept, for the HTTP client and for the browser that loads a page in render mode.
+  std::vector<Cookie> All() const;
   qsizetype Count() const { return cookies_.size(); }
 
  private:

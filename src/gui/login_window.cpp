@@ -11,7 +11,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <algorithm>
-#include <mutex>
 
 #include "gui/guarded_slot.h"
 #include "gui/window_frame.h"
@@ -48,10 +47,7 @@ LoginWindow::LoginWindow(QWidget* owner, QWebEngineProfile* profile, HandOver ha
   CreateControls(profile);
   resize(ClientSizeFor(kLoginWindowOuterSize));
   // A source captured earlier and not used by a run yet is given up.
-  {
-    std::lock_guard lock(handOver_.page->mutex);
-    handOver_.page->useCapturedSource = false;
-  }
+  handOver_.page->Withdraw();
 }
 
 void LoginWindow::CreateControls(QWebEngineProfile* profile) {
@@ -120,17 +116,8 @@ void LoginWindow::closeEvent(QCloseEvent* event) {
 void LoginWindow::FinishCapture(const QString& source) {
   capturing_ = false;
   if (!isVisible() || !takeSourceCheck_->isChecked()) return;  // closed or cleared meanwhile
-  {
-    std::lock_guard lock(handOver_.page->mutex);
-    handOver_.page->capturedSource = source.toUtf8().toStdString();
-    handOver_.page->sourceIsPageBytes = false;
-  }
   handOver_.setPageAddress(addressBox_->text());
-  {
-    std::lock_guard lock(handOver_.page->mutex);
-    handOver_.page->useCapturedSource = true;
-    ++handOver_.page->generation;
-  }
+  handOver_.page->Offer(source.toUtf8().toStdString(), CapturedPage::Form::Utf8Text);
   handedOver_ = true;
   emit SourceCaptured();
   close();

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "gui/desktop_hooks.h"
-#include "run/run_context.h"
+#include "run/captured_page.h"
 
 class QCheckBox;
 class QLabel;

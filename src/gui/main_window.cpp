@@ -95,7 +95,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
       runner_(
           // Made when a run starts, on the interface thread: it takes the cookies of that moment.
           [this](const FetchSettings& settings, std::stop_token stop) {
-            return MakeFetcher(settings, stop, cookies_.ForHttpClient());
+            return MakeFetcher(settings, stop, cookies_.All());
           },
           RunSink{[this](std::string_view piece, const RunTally&) { bridge_.Deliver(piece); },
                   [this](const RunOutcome& outcome) {
@@ -383,11 +383,11 @@ void MainWindow::OnStart() {
   settings.writeMappingLog = mappingLogCheck_->isChecked();
   settings.mappingLogFolder = Utf8(options_.programFolder);
   settings.render = ChosenRenderMode();
-  settings.renderCookies = cookies_.ForBrowser();
+  settings.renderCookies = cookies_.All();
   UseSystemProxy(settings.fetch, QString::fromStdString(TrimSpaces(settings.address)));
-  const Preparation prepared = runner_.Prepare(settings);
+  const auto prepared = runner_.Prepare(settings);
   addressBox_->setText(QString::fromStdString(runner_.Job().pageAddress));
-  if (prepared != Preparation::Ready) {
+  if (!prepared) {  // the window gives no source file: only an empty address is refused
     ShowNotice(Text(kNoticeCaption), Text(kEmptyAddressMessage));
     return;
   }
@@ -397,7 +397,7 @@ void MainWindow::OnStart() {
   // middle of the new run's. Its page stays in the panel.
   if (copyCheck_) disconnect(copyCheck_, nullptr, this, nullptr);
   runRenderMode_ = settings.render;
-  runner_.Start();  // when it cannot start, a status line says why
+  runner_.Start();  // a run that cannot start ends at once, its page failed, a status line says why
 }
 
 void MainWindow::StopRunInProgress() {

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "gui/guarded_slot.h"
-#include "update/update_check.h"
+#include "update/update_decision.h"
 
 namespace zandrel::gui {
 
@@ -44,11 +44,12 @@ void UpdateCheck::Fetch(const std::string& address) {
   // Nothing leaves the check's thread; a check that fails offers nothing.
   try {
     FetchResult fetched = fetcher_.Fetch(address);
+    const bool ok = fetched.has_value();
+    std::string body = ok ? std::move(*fetched) : std::string();
     // Back on the interface thread; dropped when the check is gone by then.
-    QMetaObject::invokeMethod(
-        this,
-        Guarded([this, body = std::move(fetched.body), ok = fetched.ok] { Decide(body, ok); }),
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this,
+                              Guarded([this, body = std::move(body), ok] { Decide(body, ok); }),
+                              Qt::QueuedConnection);
   } catch (...) {
     LogSlotError();
   }

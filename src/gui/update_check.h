@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "gui/desktop_hooks.h"
-#include "net/curl_fetcher.h"
+#include "net/transfer_engine.h"
 
 class QWidget;
 
@@ -43,7 +43,7 @@ class UpdateCheck : public QObject {
   DesktopHooks hooks_;
   // Stopped when the check goes: its fetch ends at once.
   std::stop_source stop_;
-  CurlFetcher fetcher_{{}, stop_.get_token()};
+  TransferEngine fetcher_{{}, stop_.get_token()};
   std::thread thread_;
   bool started_ = false;
 };

@@ -16,6 +16,9 @@ struct EasyHandleDeleter {
 struct MultiHandleDeleter {
   void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
 };
+struct ShareHandleDeleter {
+  void operator()(CURLSH* handle) const { curl_share_cleanup(handle); }
+};
 struct HeaderListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -28,6 +31,7 @@ struct CurlTextDeleter {
 
 using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiHandleDeleter>;
+using ShareHandle = std::unique_ptr<CURLSH, ShareHandleDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
 using CurlText = std::unique_ptr<char, CurlTextDeleter>;

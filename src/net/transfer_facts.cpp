@@ -10,7 +10,6 @@ FetchError FetchErrorOf(const TransferFacts& facts) {
   if (facts.tooLarge) return {Kind::TooLarge, 0, {}};
   if (facts.outOfMemory) return {Kind::OutOfMemory, 0, {}};
   if (facts.callbackFailed) return {Kind::Other, 0, "无法保存收到的数据"};
-  if (facts.cancelled) return {Kind::Cancelled, 0, {}};
   if (facts.code == CURLE_OK) return {Kind::HttpStatus, static_cast<int>(facts.status), {}};
 
   std::string detail = facts.errorText.empty() ? curl_easy_strerror(facts.code) : facts.errorText;
@@ -69,7 +68,7 @@ FetchError FetchErrorOf(const TransferFacts& facts) {
 bool Failed(const TransferFacts& facts) { return facts.code != CURLE_OK || facts.status >= 400; }
 
 bool WorthAnotherTry(const TransferFacts& facts) {
-  if (facts.tooLarge || facts.outOfMemory || facts.callbackFailed || facts.cancelled) return false;
+  if (facts.tooLarge || facts.outOfMemory || facts.callbackFailed) return false;
   switch (facts.code) {
     case CURLE_OK:
       return facts.status >= 500 && facts.status <= 599;

@@ -20,7 +20,6 @@ struct TransferFacts {
   bool tooLarge = false;        // the body grew past the cap
   bool outOfMemory = false;     // the body could not be kept
   bool callbackFailed = false;  // anything else went wrong while keeping it
-  bool cancelled = false;       // the fetcher was cancelled while the transfer ran
   std::string errorText;        // libcurl's own words for this transfer, may be ""
 };
 

@@ -5,7 +5,7 @@
 #include "paths/address.h"
 
 #include "paths/address_parts.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "text/markup.h"
 
 namespace zandrel {

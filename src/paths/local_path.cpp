@@ -13,7 +13,7 @@
 
 #include "paths/address.h"
 #include "paths/address_parts.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "paths/safe_name.h"
 
 namespace zandrel {

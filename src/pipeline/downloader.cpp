@@ -6,7 +6,7 @@
 
 #include "paths/address_parts.h"
 #include "paths/local_path.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "run/file_io.h"
 #include "run/run_limits.h"
 #include "text/text.h"
@@ -43,23 +43,23 @@ bool Downloader::Reuse(const RequestAddress& key, std::string& bytes,
 
 namespace {
 
-// Fetches and saves one file within the run's limits; nullopt when it was saved, else why not.
+// Fetches and saves one file within the run's limits; nullopt when it was saved (its bytes are
+// then in `body`), else why not.
 std::optional<FetchError> FetchAndSave(RunContext& run, const std::string& address,
-                                       const std::string& diskPath, FetchResult& fetched) {
+                                       const std::string& diskPath, std::string& body) {
   const GrabJob& job = run.job;
   RunState& state = run.state;
   if (state.filesWritten >= job.maxFiles)
     return FetchError{FetchError::Kind::OverRunLimit, 0, FileLimitReason(job.maxFiles)};
-  fetched = run.fetcher.Fetch(address);
-  if (!fetched.ok) return fetched.error;
-  if (fetched.body.size() > job.maxBytes - std::min(state.bytesWritten, job.maxBytes)) {
-    std::string().swap(fetched.body);
+  FetchResult fetched = run.fetcher.Fetch(address);
+  if (!fetched) return std::move(fetched.error());
+  if (fetched->size() > job.maxBytes - std::min(state.bytesWritten, job.maxBytes))
     return FetchError{FetchError::Kind::OverRunLimit, 0, ByteLimitReason(job.maxBytes)};
-  }
-  std::string failure = WriteWholeFile(diskPath, fetched.body, job.saveFolder);
-  if (!failure.empty()) return FetchError{FetchError::Kind::WriteFailed, 0, std::move(failure)};
+  body = std::move(*fetched);
+  auto written = WriteWholeFile(diskPath, body, job.saveFolder);
+  if (!written) return WriteFailure(std::move(written.error()));
   ++state.filesWritten;
-  state.bytesWritten += fetched.body.size();
+  state.bytesWritten += body.size();
   return {};
 }
 
@@ -100,17 +100,15 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
       const DownloadLedger::Entry& entry = *run_.state.ledger.Find(key);
       if (!failure && result.diskPath != entry.diskPath) {
         MakeHoldingFolder(run_.job, run_.state, local);
-        std::string written = WriteWholeFile(result.diskPath, body, run_.job.saveFolder);
-        if (!written.empty())
-          failure = FetchError{FetchError::Kind::WriteFailed, 0, std::move(written)};
+        auto written = WriteWholeFile(result.diskPath, body, run_.job.saveFolder);
+        if (!written)
+          failure = WriteFailure(std::move(written.error()));
         else
           RecordDownload(run_.state, address, local, result.diskPath, std::nullopt);
       }
     } else {
-      FetchResult fetched;
       MakeHoldingFolder(run_.job, run_.state, local);
-      failure = FetchAndSave(run_, address, result.diskPath, fetched);
-      body = std::move(fetched.body);
+      failure = FetchAndSave(run_, address, result.diskPath, body);
       RecordDownload(run_.state, address, local, result.diskPath, failure);
     }
   } catch (const std::bad_alloc&) {
@@ -159,7 +157,7 @@ bool Downloader::CopyFromPage(const std::string& address) {
   if (!run_.state.ledger.AddSecondName(key, local)) return false;
   const std::string diskPath = DiskPath(run_.job, run_.state, local);
   MakeHoldingFolder(run_.job, run_.state, local);
-  if (!WriteWholeFile(diskPath, body, run_.job.saveFolder).empty()) return false;
+  if (!WriteWholeFile(diskPath, body, run_.job.saveFolder)) return false;
   ++run_.state.filesWritten;
   run_.state.bytesWritten += body.size();
   run_.mapping.AddMapping(ForDisplay(run_.state, address), diskPath);

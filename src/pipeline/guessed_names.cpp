@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 
 namespace zandrel {
 namespace {

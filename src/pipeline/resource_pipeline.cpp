@@ -1,7 +1,7 @@
 #include "pipeline/resource_pipeline.h"
 
 #include "paths/address.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "pipeline/downloader.h"
 #include "pipeline/guessed_names.h"
 #include "pipeline/look_ahead.h"

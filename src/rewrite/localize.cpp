@@ -7,7 +7,7 @@
 #include "paths/address.h"
 #include "paths/address_parts.h"
 #include "paths/local_path.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "rewrite/page_links.h"
 #include "rewrite/replacement_pass.h"
 #include "rewrite/text_steps.h"
@@ -39,10 +39,20 @@ bool ScriptSharesAFile(const RunContext& run, const FilesToRewrite& files) {
 // Reads a saved file for rewriting. A missing file (its download failed) is skipped without a
 // line; one that exists but cannot be read is skipped with a line and never overwritten.
 std::optional<std::string> ReadForRewrite(RunContext& run, const std::string& diskPath) {
-  bool exists = false;
-  auto text = ReadWholeFile(diskPath, &exists);
-  if (!text && exists) run.status.AppendLine("跳过无法读取的文件： " + diskPath);
-  return text;
+  auto text = ReadWholeFile(diskPath);
+  if (text) return std::move(*text);
+  if (text.error().kind != FileError::Kind::NotFound)
+    run.status.AppendLine("跳过无法读取的文件： " + diskPath);
+  return std::nullopt;
+}
+
+// Writes a rewritten file over the saved one. When it cannot be written, the saved file stays as
+// it was downloaded, and a line says so: its references still lead to the web.
+void WriteRewritten(RunContext& run, const std::string& diskPath, std::string_view bytes) {
+  auto written = WriteWholeFile(diskPath, bytes, run.job.saveFolder);
+  if (!written)
+    run.status.AppendLine("本地化文件写出失败： " + diskPath + "（" +
+                          FileErrorText(written.error()) + "）");
 }
 
 // What a reference to the address becomes, appended to `out`: the name its file was given, with
@@ -132,7 +142,7 @@ void LocalizePage(RunContext& run, const PackedReferences& pageReferences) {
   page = NormalizeLineEnds(page);
   if (!run.state.baseAddress.empty()) page = RemoveBaseTag(page, mode);
   page = CollapsePageBlankLines(std::move(page), mode);
-  WriteWholeFile(path, page, run.job.saveFolder);
+  WriteRewritten(run, path, page);
 }
 
 void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
@@ -166,7 +176,7 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
     std::string css = ApplyReplacements(*text, inSubFolder ? upOne.entries : entries, mode);
     text.reset();  // at most two copies of the stylesheet at any time
     css = CollapseBlankLines(NormalizeLineEnds(css));
-    WriteWholeFile(disk, css, run.job.saveFolder);
+    WriteRewritten(run, disk, css);
   }
 }
 
@@ -185,8 +195,8 @@ void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& script
     const ReplacementList own = Replacements(run, script.references);
     const std::vector<ReplacementView> entries =
         Joined({script.namesStylesheets ? &page : &none, &own, &images});
-    WriteWholeFile(script.diskPath, NormalizeLineEnds(ApplyReplacements(*text, entries, mode)),
-                   run.job.saveFolder);
+    WriteRewritten(run, script.diskPath,
+                   NormalizeLineEnds(ApplyReplacements(*text, entries, mode)));
   }
 }
 

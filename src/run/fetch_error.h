@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <variant>
+
+#include "run/file_error.h"
 
 namespace zandrel {
 
@@ -29,10 +32,16 @@ struct FetchError {
 
   Kind kind = Kind::Other;
   int httpStatus = 0;  // for HttpStatus
-  std::string detail;  // the transfer's or the file system's own words, may be ""
+  // The transfer's own words (may be ""); for WriteFailed, why the file could not be written.
+  std::variant<std::string, FileError> detail;
 
   friend bool operator==(const FetchError&, const FetchError&) = default;
 };
+
+// The failure of a file whose bytes arrived but could not be written.
+inline FetchError WriteFailure(FileError why) {
+  return FetchError{FetchError::Kind::WriteFailed, 0, std::move(why)};
+}
 
 // The words of a failure as the status lines show them in parentheses ("HTTP 404",
 // "连接失败：<detail>", "超时", ...).

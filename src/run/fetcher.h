@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "run/fetch_error.h"
+#include "run/result.h"
 
 namespace zandrel {
 
-struct FetchResult {
-  bool ok = false;   // a body arrived and the final status is below 400
-  std::string body;  // the response body as received (also for a failed status)
-  FetchError error;  // why it failed, when not ok (FetchErrorText puts it into words)
-};
+// The body of the final response when it arrived whole with a status below 400; else why not
+// (FetchErrorText puts it into words). The body of an error page is not kept: nothing uses it.
+using FetchResult = Result<std::string, FetchError>;
 
 class Fetcher {
  public:

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace zandrel {
@@ -43,7 +43,10 @@ class FileDescriptor {
   int fd_;
 };
 
-std::string ErrnoText() { return std::strerror(errno); }
+// The failure the system just reported (errno) for `path`.
+zandrel::FileError LastError(const std::string& path) {
+  return zandrel::FileErrorFromErrno(errno, path);
+}
 
 }  // namespace
 
@@ -82,10 +85,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Writes `bytes` as the file `name` of the open folder `folderFd` (see WriteWholeFile).
-std::string WriteInFolder(int folderFd, const std::string& name, std::string_view bytes,
-                          const TemporaryNames& temporaryNames) {
-  if (name.empty() || name == "." || name == "..") return std::strerror(EISDIR);
+// Writes `bytes` as the file `name` of the open folder `folderFd` (see WriteWholeFile); `path`
+// is the file's whole path, for the error.
+Result<void, FileError> WriteInFolder(int folderFd, const std::string& name,
+                                      const std::string& path, std::string_view bytes,
+                                      const TemporaryNames& temporaryNames) {
+  if (name.empty() || name == "." || name == "..") return Failure(FileErrorFromErrno(EISDIR, path));
   // A regular file that is replaced keeps its permissions.
   struct stat existing {};
   const bool replacing = ::fstatat(folderFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -97,18 +102,19 @@ std::string WriteInFolder(int folderFd, const std::string& name, std::string_vie
     temporary = temporaryNames();
     file.Reset(::openat(folderFd, temporary.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.get() < 0 && errno != EEXIST) return ErrnoText();
+    if (file.get() < 0 && errno != EEXIST) return Failure(LastError(path));
   }
-  if (file.get() < 0) return std::strerror(EEXIST);
+  if (file.get() < 0) return Failure(FileErrorFromErrno(EEXIST, path));
 
-  std::string reason;
-  if (replacing && ::fchmod(file.get(), existing.st_mode & 07777) != 0) reason = ErrnoText();
-  if (reason.empty() && !WriteAll(file.get(), bytes)) reason = ErrnoText();
-  if (!file.Close() && reason.empty()) reason = ErrnoText();
-  if (reason.empty() && ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0)
-    reason = ErrnoText();
-  if (!reason.empty()) ::unlinkat(folderFd, temporary.c_str(), 0);
-  return reason;
+  std::optional<FileError> failure;
+  if (replacing && ::fchmod(file.get(), existing.st_mode & 07777) != 0) failure = LastError(path);
+  if (!failure && !WriteAll(file.get(), bytes)) failure = LastError(path);
+  if (!file.Close() && !failure) failure = LastError(path);
+  if (!failure && ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0)
+    failure = LastError(path);
+  if (!failure) return {};
+  ::unlinkat(folderFd, temporary.c_str(), 0);
+  return Failure(std::move(*failure));
 }
 
 // Opens a folder for the *at calls; `path` "" is the current folder.
@@ -118,26 +124,22 @@ int OpenFolder(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path, bool* exists) {
+Result<std::string, FileError> ReadWholeFile(const std::string& path) {
   struct stat info {};
-  const bool present = ::stat(path.c_str(), &info) == 0;
-  if (exists) *exists = present;
-  if (!present || !S_ISREG(info.st_mode)) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (::stat(path.c_str(), &info) != 0) return Failure(LastError(path));
+  if (!S_ISREG(info.st_mode)) return Failure(FileError{FileError::Kind::NotAFile, {}, path});
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return Failure(LastError(path));
   // Read the size the file had, then whatever it grew by since.
   std::string bytes(static_cast<size_t>(info.st_size), '\0');
   size_t done = 0;
   char more[65536];
   while (true) {
     const bool intoBytes = done < bytes.size();
-    const ssize_t n = intoBytes ? ::read(fd, bytes.data() + done, bytes.size() - done)
-                                : ::read(fd, more, sizeof more);
+    const ssize_t n = intoBytes ? ::read(fd.get(), bytes.data() + done, bytes.size() - done)
+                                : ::read(fd.get(), more, sizeof more);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    if (n < 0) return Failure(LastError(path));
     if (n == 0) break;
     if (intoBytes) {
       done += static_cast<size_t>(n);
@@ -146,24 +148,26 @@ std::optional<std::string> ReadWholeFile(const std::string& path, bool* exists) 
       done = bytes.size();
     }
   }
-  ::close(fd);
   bytes.resize(done);
   return bytes;
 }
 
-std::string WriteWholeFile(const std::string& path, std::string_view bytes) {
+Result<void, FileError> WriteWholeFile(const std::string& path, std::string_view bytes) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   FileDescriptor folderFd(OpenFolder(folder));
-  if (folderFd.get() < 0) return ErrnoText();
-  return WriteInFolder(folderFd.get(), path.substr(folder.size()), bytes, RandomTemporaryName);
+  if (folderFd.get() < 0) return Failure(LastError(folder));
+  return WriteInFolder(folderFd.get(), path.substr(folder.size()), path, bytes,
+                       RandomTemporaryName);
 }
 
-std::string WriteWholeFile(const std::string& path, std::string_view bytes,
-                           const std::string& folder, const TemporaryNames& temporaryNames) {
-  if (path.compare(0, folder.size(), folder) != 0) return "路径不在保存文件夹内";
+Result<void, FileError> WriteWholeFile(const std::string& path, std::string_view bytes,
+                                       const std::string& folder,
+                                       const TemporaryNames& temporaryNames) {
+  const auto outside = [&] { return Failure(FileError{FileError::Kind::OutsideFolder, {}, path}); };
+  if (path.compare(0, folder.size(), folder) != 0) return outside();
   FileDescriptor folderFd(OpenFolder(folder));
-  if (folderFd.get() < 0) return ErrnoText();
+  if (folderFd.get() < 0) return Failure(LastError(folder));
 
   // Each folder below `folder` is entered without following a symbolic link.
   std::string_view rest = std::string_view(path).substr(folder.size());
@@ -173,23 +177,27 @@ std::string WriteWholeFile(const std::string& path, std::string_view bytes,
     const std::string name(rest.substr(0, slash));
     rest.remove_prefix(slash + 1);
     if (name.empty() || name == ".") continue;
-    if (name == "..") return "路径离开了保存文件夹";
+    if (name == "..") return outside();
     auto isLink = [&] {
       struct stat info {};
       return ::fstatat(folderFd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
              S_ISLNK(info.st_mode);
     };
-    if (isLink()) return "文件夹是符号链接：" + name;
+    const auto linkInPath = [&] {
+      return Failure(FileError{FileError::Kind::LinkInPath, {}, name});
+    };
+    if (isLink()) return linkInPath();
     FileDescriptor next(
         ::openat(folderFd.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.get() < 0) {
-      const std::string reason = ErrnoText();
+      const FileError error = LastError(path);
       // A link planted between the check and the open is refused by O_NOFOLLOW.
-      return isLink() ? "文件夹是符号链接：" + name : reason;
+      if (isLink()) return linkInPath();
+      return Failure(error);
     }
     folderFd = std::move(next);
   }
-  return WriteInFolder(folderFd.get(), std::string(rest), bytes, temporaryNames);
+  return WriteInFolder(folderFd.get(), std::string(rest), path, bytes, temporaryNames);
 }
 
 bool MakeFolders(const std::string& folder) {

@@ -2,7 +2,7 @@
 // fetches a file once, gives it its name and knows its failure. Two spellings of one file
 // ("HTTP://H:80/a/../b.gif", "http://h/b.gif") have one request address.
 //
-// It is a value compared whole. Only RequestAddressOf (paths/request_address.h), which knows how
+// It is a value compared whole. Only RequestAddressOf (paths/request_address_of.h), which knows how
 // an address is taken apart, makes one from a resolved address; a request address is never made
 // from a string by hand.
 #pragma once

@@ -1,8 +1,6 @@
-// Everything one run works with, and the page source handed over to the next run.
+// Everything one run works with.
 #pragma once
 
-#include <cstdint>
-#include <mutex>
 #include <stop_token>
 #include <string>
 
@@ -13,19 +11,6 @@
 #include "run/status_log.h"
 
 namespace zandrel {
-
-// The page source handed over from the login window (or --source) to the next run.
-struct CapturedPage {
-  std::mutex mutex;
-  std::string capturedSource;  // UTF-8 text as the browser serialised it
-  bool useCapturedSource = false;
-  // The source is the page's bytes as they are (a file that is not UTF-8 text): no conversion.
-  bool sourceIsPageBytes = false;
-  // Counts the captures handed over (the hand-over adds one when it sets useCapturedSource). A
-  // run clears useCapturedSource only when no capture came after the one it used, so a capture
-  // made during a run waits for the next run.
-  std::uint64_t generation = 0;
-};
 
 // Everything a run works with; the front end owns all of it.
 struct RunContext {

@@ -38,10 +38,10 @@ class FakeFetcher : public Fetcher {
       site_.stalling = true;
       cancelled_.wait(lock, [this] { return cancelledFlag_; });
     }
-    if (cancelledFlag_) return {false, "", {FetchError::Kind::Cancelled, 0, ""}};
+    if (cancelledFlag_) return Failure(FetchError{FetchError::Kind::Cancelled, 0, ""});
     const auto it = site_.bodies.find(address);
-    if (it == site_.bodies.end()) return {false, "", {FetchError::Kind::HttpStatus, 404, ""}};
-    return {true, it->second, {}};
+    if (it == site_.bodies.end()) return Failure(FetchError{FetchError::Kind::HttpStatus, 404, ""});
+    return it->second;
   }
   void Cancel() {
     ++site_.cancels;
@@ -103,7 +103,7 @@ TEST_F(GrabRunnerTest, ARunReportsEachPieceWithTheTallyAndEndsOnce) {
   RunSettings settings = Settings("copy/index.html");
   settings.writeMappingLog = true;
   settings.fetch.userAgent = "Agent/1";
-  ASSERT_EQ(runner.Prepare(settings), Preparation::Ready);
+  ASSERT_TRUE(runner.Prepare(settings));
   const RunOutcome outcome = runner.Run();
 
   EXPECT_TRUE(outcome.pageSaved);
@@ -130,8 +130,8 @@ TEST_F(GrabRunnerTest, ARunReportsEachPieceWithTheTallyAndEndsOnce) {
 
 TEST_F(GrabRunnerTest, StopEndsTheRunOnItsThreadThroughTheClient) {
   site.stalled = "http://h/d/a.gif";
-  ASSERT_EQ(runner.Prepare(Settings("copy/index.html")), Preparation::Ready);
-  ASSERT_TRUE(runner.Start());
+  ASSERT_TRUE(runner.Prepare(Settings("copy/index.html")));
+  runner.Start();
   EXPECT_TRUE(runner.Running());
   for (int i = 0; i < 3000 && !site.stalling; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -153,7 +153,7 @@ TEST_F(GrabRunnerTest, StopEndsTheRunOnItsThreadThroughTheClient) {
 }
 
 TEST_F(GrabRunnerTest, AStopBeforeTheRunCancelsItsClientAtOnceAndTheNextRunIsItsOwn) {
-  ASSERT_EQ(runner.Prepare(Settings("copy/index.html")), Preparation::Ready);
+  ASSERT_TRUE(runner.Prepare(Settings("copy/index.html")));
   runner.Stop();
   const RunOutcome stopped = runner.Run();
   EXPECT_FALSE(stopped.pageSaved);
@@ -162,7 +162,7 @@ TEST_F(GrabRunnerTest, AStopBeforeTheRunCancelsItsClientAtOnceAndTheNextRunIsIts
   EXPECT_FALSE(Exists("copy"));  // a page that was not saved leaves no folder
 
   const size_t before = runner.StatusText().size();
-  ASSERT_EQ(runner.Prepare(Settings("copy/index.html")), Preparation::Ready);
+  ASSERT_TRUE(runner.Prepare(Settings("copy/index.html")));
   const RunOutcome next = runner.Run();
   EXPECT_TRUE(next.pageSaved);
   EXPECT_FALSE(next.stopped);
@@ -172,12 +172,17 @@ TEST_F(GrabRunnerTest, AStopBeforeTheRunCancelsItsClientAtOnceAndTheNextRunIsIts
 TEST_F(GrabRunnerTest, PreparationRefusesWithoutMakingAnything) {
   RunSettings bare = Settings("copy/index.html");
   bare.address = "\xE3\x80\x80 http:// ";
-  EXPECT_EQ(runner.Prepare(bare), Preparation::EmptyAddress);
+  const auto empty = runner.Prepare(bare);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().kind, Refusal::Kind::EmptyAddress);
   EXPECT_EQ(runner.Job().pageAddress, "http://");  // trimmed, for the address box
 
   RunSettings unreadable = Settings("copy/index.html");
   unreadable.sourceFile = dir.Folder() + "missing.html";
-  EXPECT_EQ(runner.Prepare(unreadable), Preparation::UnreadableSource);
+  const auto missing = runner.Prepare(unreadable);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, Refusal::Kind::UnreadableSource);
+  EXPECT_EQ(missing.error().source.kind, FileError::Kind::NotFound);
 
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_EQ(site.requests, 0);
@@ -201,7 +206,7 @@ TEST_F(GrabRunnerTest, ASourceFileIsThePageAndIsNotFetched) {
   WriteFileBytes(dir.path() / "saved.html", "<p>from the file</p>");
   RunSettings settings = Settings("copy/index.html");
   settings.sourceFile = dir.Folder() + "saved.html";
-  ASSERT_EQ(runner.Prepare(settings), Preparation::Ready);
+  ASSERT_TRUE(runner.Prepare(settings));
   EXPECT_TRUE(runner.Run().pageSaved);
   EXPECT_EQ(ReadFileBytes(dir.path() / "copy/index.html"), "<p>from the file</p>");
   EXPECT_EQ(site.requests, 0);
@@ -210,7 +215,7 @@ TEST_F(GrabRunnerTest, ASourceFileIsThePageAndIsNotFetched) {
 TEST_F(GrabRunnerTest, AFolderThatWasThereStaysEvenWhenEmpty) {
   std::filesystem::create_directories(dir.path() / "keep/css");
   site.bodies["http://h/d/p.html"] = "<link rel=\"stylesheet\" href=\"gone.css\">";
-  ASSERT_EQ(runner.Prepare(Settings("keep/index.html")), Preparation::Ready);
+  ASSERT_TRUE(runner.Prepare(Settings("keep/index.html")));
   runner.Run();
   EXPECT_TRUE(Exists("keep/css"));
   EXPECT_FALSE(Exists("keep/images"));
@@ -219,32 +224,51 @@ TEST_F(GrabRunnerTest, AFolderThatWasThereStaysEvenWhenEmpty) {
   site.bodies["http://h/d/p.html"] = "<img src=\"gone/z.gif\"><img src=\"a.gif\">";
   RunSettings byPath = Settings("path/index.html");
   byPath.layout = SaveLayout::ByPagePath;
-  ASSERT_EQ(runner.Prepare(byPath), Preparation::Ready);
+  ASSERT_TRUE(runner.Prepare(byPath));
   runner.Run();
   EXPECT_FALSE(Exists("path/gone"));
   EXPECT_EQ(ReadFileBytes(dir.path() / "path/d/a.gif"), "GIF-A");
 
   site.bodies.erase("http://h/d/p.html");  // a page that cannot be fetched
-  ASSERT_EQ(runner.Prepare(Settings("new/deeper/index.html")), Preparation::Ready);
+  ASSERT_TRUE(runner.Prepare(Settings("new/deeper/index.html")));
   EXPECT_FALSE(runner.Run().pageSaved);
   EXPECT_FALSE(Exists("new"));
 }
 
-TEST(GrabRunner, AClientThatCannotBeMadeIsAStatusLineAndNoRun) {
-  TempDir dir;
-  GrabRunner runner(
-      [](const FetchSettings&, std::stop_token) -> std::unique_ptr<Fetcher> {
-        throw std::runtime_error("no threads left");
-      },
-      RunSink{});
-  RunSettings settings;
-  settings.address = "http://h/";
-  settings.pageSavePath = dir.Folder() + "copy/index.html";
-  ASSERT_EQ(runner.Prepare(settings), Preparation::Ready);
-  EXPECT_FALSE(runner.Start());
-  EXPECT_FALSE(runner.Running());
-  EXPECT_EQ(runner.StatusText(), "#运行出错： no threads left\r\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "copy"));
+// Run and Start end the same way when the run's HTTP client cannot be made: a finished run whose
+// page failed, with a line saying why, and nothing made on disk.
+TEST(GrabRunner, AClientThatCannotBeMadeEndsTheRunWithAFailedPage) {
+  for (const bool onAThread : {false, true}) {
+    SCOPED_TRACE(onAThread ? "Start" : "Run");
+    TempDir dir;
+    int finishedCalls = 0;
+    RunOutcome finished;
+    finished.pageSaved = true;
+    GrabRunner runner(
+        [](const FetchSettings&, std::stop_token) -> std::unique_ptr<Fetcher> {
+          throw std::runtime_error("no threads left");
+        },
+        RunSink{{}, [&](const RunOutcome& outcome) {
+                  ++finishedCalls;
+                  finished = outcome;
+                }});
+    RunSettings settings;
+    settings.address = "http://h/";
+    settings.pageSavePath = dir.Folder() + "copy/index.html";
+    ASSERT_TRUE(runner.Prepare(settings));
+    if (onAThread) {
+      runner.Start();
+      runner.Wait();
+    } else {
+      EXPECT_FALSE(runner.Run().pageSaved);
+    }
+    EXPECT_FALSE(runner.Running());
+    EXPECT_EQ(finishedCalls, 1);
+    EXPECT_FALSE(finished.pageSaved);
+    EXPECT_EQ(finished.files.failed, 1u);
+    EXPECT_EQ(runner.StatusText(), "#运行出错： no threads left\r\n#运行完成！\r\n\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "copy"));
+  }
 }
 
 }  // namespace

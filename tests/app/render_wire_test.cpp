@@ -87,37 +87,18 @@ TEST(RenderWireTest, CutOrGarbledTextsAreRefused) {
   EXPECT_TRUE(later->has_value());
 }
 
-TEST(RenderWireTest, NetscapeCookieLines) {
-  struct Case {
-    const char* line;
-    bool valid;
-    RenderCookie cookie;
-  };
-  const Case cases[] = {
-      {"a.cn\tFALSE\t/\tFALSE\t0\tsid\tv1", true, {"a.cn", "/", false, false, 0, "sid", "v1"}},
-      {".a.cn\tTRUE\t/p\tTRUE\t1900000000\tk\tx=y",
-       true,
-       {".a.cn", "/p", true, false, 1900000000, "k", "x=y"}},
-      {"a.cn\tTRUE\t/\tFALSE\t0\tk\tv\r", true, {".a.cn", "/", false, false, 0, "k", "v"}},
-      {"#HttpOnly_a.cn\tFALSE\t/\tFALSE\t0\tk\t", true, {"a.cn", "/", false, true, 0, "k", ""}},
-      {"# Netscape HTTP Cookie File", false, {}},
-      {"", false, {}},
-      {"a.cn\tFALSE\t/\tFALSE\tsoon\tk\tv", false, {}},
-      {"a.cn\tFALSE\t/\tFALSE\t0\tk", false, {}},
-      {"\tFALSE\t/\tFALSE\t0\tk\tv", false, {}},
-  };
-  for (const Case& c : cases) {
-    const auto cookie = ParseNetscapeCookie(c.line);
-    ASSERT_EQ(cookie.has_value(), c.valid) << c.line;
-    if (!c.valid) continue;
-    EXPECT_EQ(*cookie, c.cookie) << c.line;
-    EXPECT_EQ(ParseNetscapeCookie(NetscapeCookieText(*cookie)), cookie) << c.line;
-  }
-  const auto file = ParseNetscapeCookies(
-      "# Netscape HTTP Cookie "
-      "File\n\na.cn\tFALSE\t/\tFALSE\t0\ta\t1\nb.cn\tFALSE\t/\tFALSE\t0\tb\t2");
-  ASSERT_EQ(file.size(), 2u);
-  EXPECT_EQ(file[1].name, "b");
+// Cookies travel as Netscape lines; one that cannot be a line is left out, not sent broken.
+TEST(RenderWireTest, CookiesTravelAsLinesAndABrokenOneIsLeftOut) {
+  RenderRequest request;
+  request.pageAddress = "http://a.cn/";
+  request.cookies = {{".a.cn", "/p", true, true, 1900000000, "k", "x=y"},
+                     {"a.cn", "/", false, false, 0, "bad", "a\tb"},
+                     {"a.cn", "/", false, false, 0, "sid", "v1"}};
+  const auto decoded = DecodeRenderRequest(EncodeRenderRequest(request));
+  ASSERT_TRUE(decoded.has_value());
+  ASSERT_EQ(decoded->cookies.size(), 2u);
+  EXPECT_EQ(decoded->cookies[0], request.cookies[0]);
+  EXPECT_EQ(decoded->cookies[1], request.cookies[2]);
 }
 
 }  // namespace

@@ -16,11 +16,11 @@
 #include "gui/system_proxy.h"
 #include "gui_test_support.h"
 
-using zandrel::HttpCookie;
+using zandrel::Cookie;
 using zandrel::gui::LoginCookies;
 using zandrel::gui::StatusBridge;
 using zandrel::gui::StatusTextFilter;
-using zandrel::gui::ToHttpCookie;
+using zandrel::gui::ToCookie;
 
 Q_DECLARE_METATYPE(QList<QNetworkProxy>)
 
@@ -126,7 +126,7 @@ class StatusPartsTest : public QObject {
     cookie.setSecure(true);
     const QDateTime expiry = QDateTime::fromSecsSinceEpoch(2000000000);
     if (!session) cookie.setExpirationDate(expiry);
-    const HttpCookie out = ToHttpCookie(cookie);
+    const Cookie out = ToCookie(cookie);
     QCOMPARE(out.name, std::string("sid"));
     QCOMPARE(out.value, std::string("a=b"));
     QCOMPARE(QString::fromStdString(out.domain), expectedDomain);
@@ -149,12 +149,12 @@ class StatusPartsTest : public QObject {
     QNetworkCookie renewed = first;
     renewed.setValue("2");
     kept.Add(renewed);
-    std::vector<HttpCookie> cookies = kept.ForHttpClient();
+    std::vector<Cookie> cookies = kept.All();
     QCOMPARE(cookies.size(), std::size_t{2});
     QCOMPARE(cookies[0].name, std::string("lang"));
     QCOMPARE(cookies[1].value, std::string("2"));
     kept.Remove(other);
-    cookies = kept.ForHttpClient();
+    cookies = kept.All();
     QCOMPARE(cookies.size(), std::size_t{1});
     QCOMPARE(cookies[0].name, std::string("sid"));
   }

@@ -69,6 +69,19 @@ for program in "${programs[@]}"; do
   help="$(env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --help 2>&1)" ||
     fail "$program --help exited with $?"
   [[ "$help" == *"$program"* ]] || fail "$program --help does not name the program"
+  # The distribution's shared libraries, so that their security updates reach the program: no
+  # copy of libcurl, OpenSSL or the C++ runtime is built in. The copy check makes no download of
+  # its own, so it has no HTTP client to load.
+  libraries="$(ldd "$exe" 2>&1)" || fail "ldd $program: $libraries"
+  shared=(libstdc++.so.6)
+  [ "$program" = zandrel-check ] || shared+=(libcurl.so.4 libssl.so.3 libcrypto.so.3)
+  for library in "${shared[@]}"; do
+    grep -q "^[[:space:]]*$library => /" <<<"$libraries" ||
+      fail "$program does not load the shared $library"
+  done
+  if nm -D --defined-only "$exe" 2>/dev/null | grep -qE ' (curl_easy_init|SSL_CTX_new)$'; then
+    fail "$program defines libcurl or OpenSSL symbols of its own"
+  fi
 done
 
 # Manual pages render without a warning (in a UTF-8 locale: they quote the Chinese output).

@@ -58,7 +58,7 @@ class GrabTest : public ::testing::Test {
 
   TempDir dir;
   TestServer server;
-  CurlFetcherOptions http;  // the HTTP options of the runs
+  TransferOptions http;  // the HTTP options of the runs
   GrabJob job;
   RunState state;
   StatusLog status;

@@ -141,21 +141,17 @@ TEST_F(GrabRunTest, CapturedSourceIsSavedInItsDeclaredCharset) {
        "<html><meta charset=\"utf-8\"><body>中文</body></html>"},
   };
   for (const auto& c : cases) {
-    {
-      std::lock_guard<std::mutex> lock(handOver.mutex);
-      handOver.capturedSource = c.source;
-      handOver.useCapturedSource = true;
-    }
+    handOver.Offer(c.source, CapturedPage::Form::Utf8Text);
     const GrabOutcome run = Grab(server.Url("/signed-in.html"));
     EXPECT_TRUE(run.saved);
     EXPECT_EQ(ReadFileBytes(PagePath()), c.saved);
-    EXPECT_FALSE(handOver.useCapturedSource);  // used by exactly one run
+    EXPECT_FALSE(handOver.Offered());  // used by exactly one run
   }
   EXPECT_EQ(server.CountOf("/signed-in.html"), 0u);
 }
 
 // A capture handed over while a run that used the previous capture is still going waits for the
-// next run: the run clears only the capture it used.
+// next run: a run takes only the capture offered before it.
 TEST_F(GrabRunTest, CaptureMadeDuringARunIsKeptForTheNextRun) {
   std::atomic<bool> release{false};
   std::atomic<bool> waiting{false};
@@ -165,29 +161,19 @@ TEST_F(GrabRunTest, CaptureMadeDuringARunIsKeptForTheNextRun) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return Response{200, {}, "GIF89a"};
   });
-  {
-    std::lock_guard<std::mutex> lock(handOver.mutex);
-    handOver.capturedSource = "<p>first</p><img src=\"slow.gif\">";
-    handOver.useCapturedSource = true;
-    ++handOver.generation;
-  }
+  handOver.Offer("<p>first</p><img src=\"slow.gif\">", CapturedPage::Form::Utf8Text);
   std::thread run([&] { Grab(server.Url("/signed-in.html")); });
   while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  {
-    // What the login window does when a capture is finished.
-    std::lock_guard<std::mutex> lock(handOver.mutex);
-    handOver.capturedSource = "<p>second</p>";
-    handOver.useCapturedSource = true;
-    ++handOver.generation;
-  }
+  // What the login window does when a capture is finished.
+  handOver.Offer("<p>second</p>", CapturedPage::Form::Utf8Text);
   release = true;
   run.join();
   EXPECT_EQ(ReadFileBytes(PagePath()).substr(0, 12), "<p>first</p>");
-  EXPECT_TRUE(handOver.useCapturedSource);
+  EXPECT_TRUE(handOver.Offered());
 
   Grab(server.Url("/signed-in.html"));
   EXPECT_EQ(ReadFileBytes(PagePath()), "<p>second</p>");
-  EXPECT_FALSE(handOver.useCapturedSource);
+  EXPECT_FALSE(handOver.Offered());
   EXPECT_EQ(server.CountOf("/signed-in.html"), 0u);
 }
 

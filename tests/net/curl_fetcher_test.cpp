@@ -1,6 +1,4 @@
-// CurlFetcher against the local test server: the request form, bodies byte for byte, failures.
-#include "net/curl_fetcher.h"
-
+// TransferEngine against the local test server: the request form, bodies byte for byte, failures.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -8,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "net/parallel_fetcher.h"
+#include "net/transfer_engine.h"
 #include "support/fetch_text.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
@@ -36,12 +34,12 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 TEST(CurlFetcherTest, SendsHttp10GetWithTheOriginalHeaders) {
   TestServer server;
   server.Serve("/page.html", "<html></html>", "text/html");
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
   const FetchResult result = fetcher.Fetch(server.Url("/page.html?x=1&y=2"));
 
-  EXPECT_TRUE(result.ok) << Why(result);
-  EXPECT_EQ(result.body, "<html></html>");
+  EXPECT_TRUE(result.has_value()) << Why(result);
+  EXPECT_EQ(result.value_or(""), "<html></html>");
   EXPECT_EQ(Why(result), "");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -62,28 +60,28 @@ TEST(CurlFetcherTest, ReturnsEveryByteIncludingZeroAndHighBytes) {
   TestServer server;
   const std::string bytes = AllBytes();
   server.Serve("/blob.bin", bytes, "application/octet-stream");
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
   const FetchResult result = fetcher.Fetch(server.Url("/blob.bin"));
 
-  EXPECT_TRUE(result.ok) << Why(result);
-  EXPECT_EQ(result.body.size(), bytes.size());
-  EXPECT_EQ(result.body, bytes);
+  EXPECT_TRUE(result.has_value()) << Why(result);
+  EXPECT_EQ(result.value_or("").size(), bytes.size());
+  EXPECT_EQ(result.value_or(""), bytes);
 }
 
 TEST(CurlFetcherTest, EmptyBodyIsASuccess) {
   TestServer server;
   server.Serve("/empty.css", "", "text/css");
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
   const FetchResult result = fetcher.Fetch(server.Url("/empty.css"));
 
-  EXPECT_TRUE(result.ok) << Why(result);
-  EXPECT_EQ(result.body, "");
+  EXPECT_TRUE(result.has_value()) << Why(result);
+  EXPECT_EQ(result.value_or(""), "");
 }
 
-// A final status of 400 or above is a failure named by its code; the error page is kept.
-TEST(CurlFetcherTest, FailedStatusesKeepTheErrorPage) {
+// A final status of 400 or above is a failure named by its code.
+TEST(CurlFetcherTest, FailedStatusesAreFailuresNamedByTheirCode) {
   TestServer server;
   server.Serve("/gone.gif", testing::Response{404, {}, "no such file"});
   server.Serve("/broken.js", testing::Response{500, {}, std::string("oops\0!", 6)});
@@ -91,70 +89,70 @@ TEST(CurlFetcherTest, FailedStatusesKeepTheErrorPage) {
   const struct {
     const char* path;
     const char* reason;
-    std::optional<std::string> body;  // unset: whatever the server's own 404 page says
   } cases[] = {
-      {"/gone.gif", "HTTP 404", "no such file"},
-      {"/broken.js", "HTTP 500", std::string("oops\0!", 6)},
-      {"/nothing-here", "HTTP 404", std::nullopt},
-      {"/a.gif", "HTTP 404", std::nullopt},  // a redirect to a failure is that failure
+      {"/gone.gif", "HTTP 404"},
+      {"/broken.js", "HTTP 500"},
+      {"/nothing-here", "HTTP 404"},
+      {"/a.gif", "HTTP 404"},  // a redirect to a failure is that failure
   };
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
   for (const auto& c : cases) {
     const FetchResult result = fetcher.Fetch(server.Url(c.path));
-    EXPECT_FALSE(result.ok) << c.path;
+    EXPECT_FALSE(result.has_value()) << c.path;
     EXPECT_EQ(Why(result), c.reason) << c.path;
-    if (c.body) {
-      EXPECT_EQ(result.body, *c.body) << c.path;
-    }
   }
 }
 
-// A host whose name could not be looked up earlier in the run is not asked for again: every
-// fetcher of the run (one at a time or several at once) fails its files at once, with the reason
-// of the first failure, and sends nothing.
-TEST(CurlFetcherTest, AHostThatCouldNotBeLookedUpFailsAtOnce) {
+// A host whose name is not found fails each of its files as a connection failure, one at a time
+// or several at once; other hosts are not affected.
+TEST(CurlFetcherTest, AHostThatCannotBeLookedUpFailsEveryFile) {
   TestServer server;
   server.Serve("/a.gif", "GIF");
-  auto unresolved = std::make_shared<UnresolvedHosts>();
-  unresolved->Remember("127.0.0.1", {FetchError::Kind::ConnectFailed, 0, "Could not resolve host"});
-  CurlFetcherOptions options;
-  options.unresolvedHosts = unresolved;
-
-  CurlFetcher one(options);
-  ParallelFetcher several(options, 4);
-  for (Fetcher* fetcher : std::initializer_list<Fetcher*>{&one, &several}) {
-    const FetchResult result = fetcher->Fetch(server.Url("/a.gif"));
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(Why(result), "连接失败：Could not resolve host");
+  for (const int jobs : {1, 4}) {
+    TransferOptions options;
+    options.jobs = jobs;
+    TransferEngine fetcher(options);
+    const std::vector<std::string> files = {"http://zandrel-test.invalid/a.gif",
+                                            "http://zandrel-test.invalid/b.gif",
+                                            "http://ZANDREL-TEST.invalid/c.gif"};
+    fetcher.Prefetch(files);
+    std::string first;
+    for (const std::string& file : files) {
+      const FetchResult result = fetcher.Fetch(file);
+      ASSERT_FALSE(result.has_value()) << file;
+      EXPECT_EQ(result.error().kind, FetchError::Kind::ConnectFailed) << file;
+      // One at a time, the later files fail from the memory of the first failure, in its words;
+      // several at once may have asked before the first failed.
+      if (first.empty()) first = Why(result);
+      if (jobs == 1) {
+        EXPECT_EQ(Why(result), first) << file;
+      }
+    }
+    EXPECT_TRUE(fetcher.Fetch(server.Url("/a.gif")).has_value()) << jobs;
   }
-  EXPECT_TRUE(server.Requests().empty());
-
-  // Other hosts, and fetchers of another run, are not affected.
-  EXPECT_TRUE(CurlFetcher(CurlFetcherOptions{}).Fetch(server.Url("/a.gif")).ok);
-  EXPECT_EQ(unresolved->ErrorFor("localhost"), std::nullopt);
 }
 
 TEST(CurlFetcherTest, UnreachablePortIsAConnectionFailure) {
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
   const int port = testing::UnusedPort();
 
   const FetchResult result =
       fetcher.Fetch("http://127.0.0.1:" + std::to_string(port) + "/index.html");
 
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.has_value());
   EXPECT_TRUE(StartsWith(Why(result), "连接失败：")) << Why(result);
-  EXPECT_EQ(result.body, "");
+  EXPECT_EQ(result.value_or(""), "");
 }
 
 TEST(CurlFetcherTest, PercentEncodesSpaceAndHighBytesInThePath) {
   TestServer server;
   server.Serve("/my files/\xE4\xB8\xAD\xB0\xA1.css", "body{}", "text/css");
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
   const FetchResult result = fetcher.Fetch(server.Url("/my files/\xE4\xB8\xAD\xB0\xA1.css"));
 
-  EXPECT_TRUE(result.ok) << Why(result);
-  EXPECT_EQ(result.body, "body{}");
+  EXPECT_TRUE(result.has_value()) << Why(result);
+  EXPECT_EQ(result.value_or(""), "body{}");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/my%20files/%E4%B8%AD%B0%A1.css");
@@ -162,7 +160,7 @@ TEST(CurlFetcherTest, PercentEncodesSpaceAndHighBytesInThePath) {
 
 TEST(CurlFetcherTest, PercentEncodesUnsafeAsciiAndKeepsPercent) {
   TestServer server;
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
   // A "\\" of the path is a "/", as a browser reads it; one in the query is encoded.
   fetcher.Fetch(server.Url("/a%41{b}|c^d`e\"f<g>h\\i.gif?q=x y\\z"));
@@ -188,11 +186,11 @@ TEST(CurlFetcherTest, EncodeAddressLeavesSchemeAndHostAlone) {
 TEST(CurlFetcherTest, ResolvesDotSegmentsBeforeSending) {
   TestServer server;
   server.Serve("/css/b.css", "b", "text/css");
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
   const FetchResult result = fetcher.Fetch(server.Url("/css/img/../b.css"));
 
-  EXPECT_TRUE(result.ok) << Why(result);
+  EXPECT_TRUE(result.has_value()) << Why(result);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/css/b.css");
@@ -203,12 +201,12 @@ TEST(CurlFetcherTest, FollowsRedirects) {
   server.Redirect("/old.css", "/moved/new.css", 301);
   server.Redirect("/moved/new.css", server.Url("/final.css"), 302);
   server.Serve("/final.css", "final", "text/css");
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
   const FetchResult result = fetcher.Fetch(server.Url("/old.css"));
 
-  EXPECT_TRUE(result.ok) << Why(result);
-  EXPECT_EQ(result.body, "final");
+  EXPECT_TRUE(result.has_value()) << Why(result);
+  EXPECT_EQ(result.value_or(""), "final");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[1].target, "/moved/new.css");
@@ -219,13 +217,13 @@ TEST(CurlFetcherTest, FollowsRedirects) {
 TEST(CurlFetcherTest, RedirectToAnotherSchemeIsRefused) {
   TestServer server;
   server.Redirect("/a.gif", "file:///etc/passwd");
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
   const FetchResult result = fetcher.Fetch(server.Url("/a.gif"));
 
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.has_value());
   EXPECT_TRUE(StartsWith(Why(result), "不支持的协议：")) << Why(result);
-  EXPECT_EQ(result.body, "");
+  EXPECT_EQ(result.value_or(""), "");
 }
 
 TEST(CurlFetcherTest, SendsTheCookieFile) {
@@ -237,9 +235,9 @@ TEST(CurlFetcherTest, SendsTheCookieFile) {
                           "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tabc123\n"
                           "127.0.0.1\tFALSE\t/private\tFALSE\t0\tonly\there\n"
                           "other.example\tFALSE\t/\tFALSE\t0\tforeign\tno\n");
-  CurlFetcherOptions options;
+  TransferOptions options;
   options.cookieFile = cookieFile.string();
-  CurlFetcher fetcher(options);
+  TransferEngine fetcher(options);
 
   fetcher.Fetch(server.Url("/index.html"));
   fetcher.Fetch(server.Url("/index.html"));
@@ -252,9 +250,9 @@ TEST(CurlFetcherTest, SendsTheCookieFile) {
 
 TEST(CurlFetcherTest, MissingCookieFileSendsNoCookie) {
   TestServer server;
-  CurlFetcherOptions options;
+  TransferOptions options;
   options.cookieFile = "/nonexistent/zandrel-cookies.txt";
-  CurlFetcher fetcher(options);
+  TransferEngine fetcher(options);
 
   const FetchResult result = fetcher.Fetch(server.Url("/index.html"));
 
@@ -264,58 +262,39 @@ TEST(CurlFetcherTest, MissingCookieFileSendsNoCookie) {
 
 TEST(CurlFetcherTest, SendsAddedCookies) {
   TestServer server;
-  CurlFetcherOptions options;
-  options.cookieLines.push_back("127.0.0.1\tFALSE\t/\tFALSE\t0\tfromLine\t1");
-  CurlFetcher fetcher(options);
-  HttpCookie cookie;
+  TransferOptions options;
+  options.cookies.push_back({"127.0.0.1", "/", false, false, 0, "fromOptions", "1"});
+  TransferEngine fetcher(options);
+  Cookie cookie;
   cookie.name = "login";
   cookie.value = "u7";
   cookie.domain = "127.0.0.1";
-  EXPECT_TRUE(fetcher.AddCookie(cookie));
-  HttpCookie httpOnly = cookie;
+  EXPECT_TRUE(fetcher.AddCookie(cookie).has_value());
+  Cookie httpOnly = cookie;
   httpOnly.name = "hidden";
   httpOnly.httpOnly = true;
-  EXPECT_TRUE(fetcher.AddCookie(httpOnly));
-  HttpCookie elsewhere = cookie;
+  EXPECT_TRUE(fetcher.AddCookie(httpOnly).has_value());
+  Cookie elsewhere = cookie;
   elsewhere.name = "elsewhere";
   elsewhere.domain = ".example.com";
-  EXPECT_TRUE(fetcher.AddCookie(elsewhere));
-  HttpCookie broken = cookie;
+  EXPECT_TRUE(fetcher.AddCookie(elsewhere).has_value());
+  Cookie broken = cookie;
   broken.value = "a\tb";
-  EXPECT_FALSE(fetcher.AddCookie(broken));
-  EXPECT_FALSE(fetcher.AddCookieLine("ALL"));
+  EXPECT_FALSE(fetcher.AddCookie(broken).has_value());
 
   fetcher.Fetch(server.Url("/x"));
 
   const std::string sent = server.Requests().at(0).Header("Cookie");
-  EXPECT_NE(sent.find("fromLine=1"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("fromOptions=1"), std::string::npos) << sent;
   EXPECT_NE(sent.find("login=u7"), std::string::npos) << sent;
   EXPECT_NE(sent.find("hidden=u7"), std::string::npos) << sent;
   EXPECT_EQ(sent.find("elsewhere"), std::string::npos) << sent;
 }
 
-TEST(CurlFetcherTest, NetscapeCookieLineOfARecord) {
-  HttpCookie cookie;
-  cookie.name = "n";
-  cookie.value = "v";
-  cookie.domain = ".example.com";
-  cookie.path = "/p";
-  cookie.secure = true;
-  EXPECT_EQ(NetscapeCookieLine(cookie), ".example.com\tTRUE\t/p\tTRUE\t0\tn\tv");
-  cookie.domain = "example.com";
-  cookie.secure = false;
-  cookie.httpOnly = true;
-  cookie.expires = 2000000000;
-  EXPECT_EQ(NetscapeCookieLine(cookie),
-            "#HttpOnly_example.com\tFALSE\t/p\tFALSE\t2000000000\tn\tv");
-  cookie.name = "";
-  EXPECT_EQ(NetscapeCookieLine(cookie), "");
-}
-
 TEST(CurlFetcherTest, KeepsCookiesTheServerSets) {
   TestServer server;
   server.Serve("/login", testing::Response{200, {{"Set-Cookie", "sid=42; Path=/"}}, "ok"});
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
   fetcher.Fetch(server.Url("/login"));
   fetcher.Fetch(server.Url("/next"));
@@ -324,12 +303,12 @@ TEST(CurlFetcherTest, KeepsCookiesTheServerSets) {
 }
 
 TEST(CurlFetcherTest, MalformedAddressesAreInvalid) {
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
   for (const std::string address :
        {"", "http://", "http://?x", "ftp://127.0.0.1/x", "javascript:alert(1)",
         "file:///etc/passwd", "http://bad host/x"}) {
     const FetchResult result = fetcher.Fetch(address);
-    EXPECT_FALSE(result.ok) << address;
+    EXPECT_FALSE(result.has_value()) << address;
     EXPECT_EQ(Why(result), "地址无效") << address;
   }
 }
@@ -338,13 +317,12 @@ TEST(CurlFetcherTest, OneFetcherServesManyRequests) {
   TestServer server;
   server.Serve("/a", "A");
   server.Serve("/b", testing::Response{403, {}, "B"});
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(fetcher.Fetch(server.Url("/a")).body, "A");
+    EXPECT_EQ(fetcher.Fetch(server.Url("/a")).value_or(""), "A");
     const FetchResult b = fetcher.Fetch(server.Url("/b"));
     EXPECT_EQ(Why(b), "HTTP 403");
-    EXPECT_EQ(b.body, "B");
   }
   EXPECT_EQ(server.CountOf("/a"), 5u);
 }
@@ -356,10 +334,10 @@ TEST(CurlFetcherTest, ServerServesAFolder) {
   testing::WriteFileBytes(dir.path() / "index.html", "<p>home</p>");
   testing::WriteFileBytes(dir.path() / "css" / "a b.css", "p{}");
   server.ServeFolder(dir.path());
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
-  EXPECT_EQ(fetcher.Fetch(server.Url("/")).body, "<p>home</p>");
-  EXPECT_EQ(fetcher.Fetch(server.Url("/css/a b.css")).body, "p{}");
+  EXPECT_EQ(fetcher.Fetch(server.Url("/")).value_or(""), "<p>home</p>");
+  EXPECT_EQ(fetcher.Fetch(server.Url("/css/a b.css")).value_or(""), "p{}");
   EXPECT_EQ(Why(fetcher.Fetch(server.Url("/css/missing.css"))), "HTTP 404");
   EXPECT_EQ(Why(fetcher.Fetch(server.Url("/css/%2E%2E/index.html"))), "HTTP 404");
 }
@@ -370,22 +348,23 @@ TEST(CurlFetcherTest, ServerAppliesHandlersAndDelay) {
   server.Handle("/echo", [](const RecordedRequest& request) {
     return testing::Response{200, {}, request.target};
   });
-  CurlFetcher fetcher;
+  TransferEngine fetcher;
 
-  EXPECT_EQ(fetcher.Fetch(server.Url("/echo?k=v")).body, "/echo?k=v");
+  EXPECT_EQ(fetcher.Fetch(server.Url("/echo?k=v")).value_or(""), "/echo?k=v");
   EXPECT_EQ(server.CountOf("/echo"), 1u);
   EXPECT_EQ(server.CountOf("/echo?k=v"), 1u);
   EXPECT_EQ(server.MaxConcurrentRequests(), 1);
 }
 
-TEST(CurlFetcherTest, CancelledFetcherFetchesNothing) {
+TEST(CurlFetcherTest, StoppedFetcherFetchesNothing) {
   TestServer server;
-  CurlFetcher fetcher;
-  fetcher.Cancel();
+  std::stop_source stop;
+  TransferEngine fetcher({}, stop.get_token());
+  stop.request_stop();
 
   const FetchResult result = fetcher.Fetch(server.Url("/a"));
 
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.has_value());
   EXPECT_EQ(Why(result), "已取消");
   EXPECT_TRUE(server.Requests().empty());
 }
@@ -397,21 +376,21 @@ TEST(CurlFetcherTest, AllocationFailureOfABodyIsAFailure) {
   server.Serve("/big.bin", std::string(5000, 'b'));
   server.Serve("/small.bin", std::string(100, 's'));
   for (const bool badAlloc : {true, false}) {
-    CurlFetcherOptions options;
+    TransferOptions options;
     options.beforeBodyGrows = [badAlloc](std::uint64_t bytes) {
       if (bytes <= 1000) return;
       if (badAlloc) throw std::bad_alloc();
       throw std::runtime_error("no room");
     };
-    CurlFetcher fetcher(options);
+    TransferEngine fetcher(options);
 
     const FetchResult big = fetcher.Fetch(server.Url("/big.bin"));
-    EXPECT_FALSE(big.ok);
+    EXPECT_FALSE(big.has_value());
     EXPECT_EQ(Why(big), badAlloc ? "内存不足" : "下载失败：无法保存收到的数据");
-    EXPECT_TRUE(big.body.empty());
+    EXPECT_TRUE(big.value_or("").empty());
     const FetchResult small = fetcher.Fetch(server.Url("/small.bin"));
-    EXPECT_TRUE(small.ok) << Why(small);
-    EXPECT_EQ(small.body, std::string(100, 's'));
+    EXPECT_TRUE(small.has_value()) << Why(small);
+    EXPECT_EQ(small.value_or(""), std::string(100, 's'));
   }
 }
 

@@ -67,7 +67,7 @@ TEST(FetchSettingsTest, OneJobFetchesOneAtATimeAndSeveralFetchAhead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // One at a time starts nothing ahead; several have fetched everything by now.
     EXPECT_EQ(server.Requests().size(), jobs > 1 ? site.size() : 0u) << jobs;
-    for (const auto& address : site) EXPECT_TRUE(fetcher->Fetch(address).ok) << address;
+    for (const auto& address : site) EXPECT_TRUE(fetcher->Fetch(address).has_value()) << address;
     EXPECT_EQ(server.Requests().size(), site.size()) << jobs;
   }
 }
@@ -88,7 +88,7 @@ TEST(FetchSettingsTest, UserAgentAndHeadersGoWithEveryRequest) {
     const auto results =
         FetchAll(*fetcher, {server.Url("/a.css"), server.Url("/b.gif"), server.Url("/moved.js")});
 
-    for (const auto& result : results) EXPECT_TRUE(result.ok) << Why(result);
+    for (const auto& result : results) EXPECT_TRUE(result.has_value()) << Why(result);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);  // the redirect's target too
     for (const auto& request : requests) {
@@ -116,7 +116,7 @@ TEST(FetchSettingsTest, CookiesGoWithEveryRequest) {
   testing::TempDir dir;
   const auto cookieFile = dir.path() / "cookies.txt";
   testing::WriteFileBytes(cookieFile, "127.0.0.1\tFALSE\t/\tFALSE\t0\tfromfile\t1\n");
-  HttpCookie login;
+  Cookie login;
   login.name = "login";
   login.value = "2";
   login.domain = "127.0.0.1";
@@ -183,9 +183,11 @@ TEST_P(FetchSettingsTries, TriesAfterA5xxOnly) {
 
     const FetchResult result = fetcher->Fetch(server.Url("/f.gif"));
 
-    EXPECT_EQ(result.ok, c.ok) << jobs;
+    EXPECT_EQ(result.has_value(), c.ok) << jobs;
     EXPECT_EQ(Why(result), c.ok ? "" : "HTTP " + std::to_string(c.status)) << jobs;
-    EXPECT_EQ(result.body, c.ok ? "GIF89a" : "error page") << jobs;
+    if (c.ok) {
+      EXPECT_EQ(*result, "GIF89a") << jobs;
+    }
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(times.size(), c.requests) << jobs;
     for (size_t i = 1; i < times.size(); ++i)
@@ -220,8 +222,8 @@ TEST(FetchSettingsTest, ABrokenConnectionIsTriedAgain) {
     if (tries == 1) {
       EXPECT_EQ(Why(result).rfind("连接中断：", 0), 0u) << Why(result);
     } else {
-      EXPECT_TRUE(result.ok) << Why(result);
-      EXPECT_EQ(result.body, "ok");
+      EXPECT_TRUE(result.has_value()) << Why(result);
+      EXPECT_EQ(result.value_or(""), "ok");
     }
     EXPECT_EQ(server.ConnectionCount(), tries);
   }
@@ -248,7 +250,7 @@ TEST(FetchSettingsTest, AServerThatStallsAfterItsHeadersIsGivenUp) {
     const auto took = Clock::now() - start;
 
     EXPECT_EQ(Why(result), "超时");
-    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.value_or(""), "");
     EXPECT_EQ(server.ConnectionCount(), tries);
     EXPECT_GE(took, tries * settings.timeout);
     EXPECT_LT(took, tries * std::chrono::seconds(10));
@@ -265,7 +267,7 @@ TEST(FetchSettingsTest, ATimeoutOfZeroOrLessIsNoLimit) {
     std::stop_source stop;
     std::unique_ptr<Fetcher> fetcher;
     ASSERT_NO_THROW(fetcher = MakeFetcher(settings, stop.get_token()));
-    EXPECT_EQ(fetcher->Fetch(server.Url("/a.gif")).body, "A") << seconds;
+    EXPECT_EQ(fetcher->Fetch(server.Url("/a.gif")).value_or(""), "A") << seconds;
   }
 }
 
@@ -336,8 +338,8 @@ TEST_P(FetchSettingsProxy, RequestsGoWhereTheSettingsSay) {
 
     const auto results = FetchAll(*fetcher, site);
 
-    EXPECT_EQ(results[0].body, "A") << jobs << Why(results[0]);
-    EXPECT_EQ(results[1].body, "B") << jobs << Why(results[1]);
+    EXPECT_EQ(results[0].value_or(""), "A") << jobs << Why(results[0]);
+    EXPECT_EQ(results[1].value_or(""), "B") << jobs << Why(results[1]);
     EXPECT_EQ(server.Requests().size(), site.size());
     std::vector<std::string> expected;
     if (c.throughProxy) {
@@ -378,7 +380,7 @@ TEST(FetchSettingsTest, TheStopRequestEndsARunningTransfer) {
     stopper.join();
 
     EXPECT_EQ(Why(result), "已取消") << jobs;
-    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.value_or(""), "");
     EXPECT_LT(took, std::chrono::seconds(1)) << jobs;
     EXPECT_EQ(Why(fetcher->Fetch(server.Url("/later.gif"))), "已取消");
     EXPECT_EQ(server.ConnectionCount(), 1) << jobs;

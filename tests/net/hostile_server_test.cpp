@@ -1,4 +1,4 @@
-// CurlFetcher against servers that misbehave. Every case must end in ok == false with a reason,
+// TransferEngine against servers that misbehave. Every case must end in ok == false with a reason,
 // bounded only by the fetcher's own (test-shortened) timeouts.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "net/curl_fetcher.h"
+#include "net/transfer_engine.h"
 #include "support/fetch_text.h"
 #include "support/http_server.h"
 #include "support/raw_server.h"
@@ -27,8 +27,8 @@ using testing::Why;
 
 constexpr std::uint64_t kTestCap = 1000;
 
-CurlFetcherOptions ShortOptions() {
-  CurlFetcherOptions options;
+TransferOptions ShortOptions() {
+  TransferOptions options;
   options.connectTimeout = std::chrono::milliseconds(1000);
   options.timeout = std::chrono::seconds(1);
   options.tries = 1;  // each case shows the failure of one attempt
@@ -153,14 +153,14 @@ class HostileServerCase : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileServerCase, FailsWithItsReasonAndNoBody) {
   const HostileCase& hostile = GetParam();
   RawServer server(hostile.serve);
-  CurlFetcherOptions options = ShortOptions();
+  TransferOptions options = ShortOptions();
   options.lowSpeedLimit = hostile.lowSpeedLimit;
-  CurlFetcher fetcher(options);
+  TransferEngine fetcher(options);
 
   const FetchResult result = fetcher.Fetch(server.Url("/hostile.css"));
 
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.body, "");
+  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(result.value_or(""), "");
   EXPECT_FALSE(Why(result).empty());
   if (hostile.prefixOnly) {
     EXPECT_TRUE(StartsWith(Why(result), hostile.reason)) << Why(result);
@@ -179,14 +179,14 @@ TEST(HostileServerTest, SlowAnswerWithinTheLimitsSucceeds) {
     connection.Wait(std::chrono::milliseconds(300));
     connection.Send(Head("Content-Length: 4\r\n") + "slow");
   });
-  CurlFetcherOptions options = ShortOptions();
+  TransferOptions options = ShortOptions();
   options.timeout = std::chrono::seconds(5);
-  CurlFetcher fetcher(options);
+  TransferEngine fetcher(options);
 
   const FetchResult result = fetcher.Fetch(server.Url("/slow.js"));
 
-  EXPECT_TRUE(result.ok) << Why(result);
-  EXPECT_EQ(result.body, "slow");
+  EXPECT_TRUE(result.has_value()) << Why(result);
+  EXPECT_EQ(result.value_or(""), "slow");
 }
 
 TEST(HostileServerTest, PlainHttpOnAnHttpsAddressIsATlsFailure) {
@@ -195,12 +195,12 @@ TEST(HostileServerTest, PlainHttpOnAnHttpsAddressIsATlsFailure) {
     connection.Send("HTTP/1.0 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
     connection.Close();
   });
-  CurlFetcher fetcher(ShortOptions());
+  TransferEngine fetcher(ShortOptions());
 
   const FetchResult result =
       fetcher.Fetch("https://127.0.0.1:" + std::to_string(server.port()) + "/x.css");
 
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.has_value());
   EXPECT_TRUE(StartsWith(Why(result), "TLS 失败：")) << Why(result);
 }
 
@@ -208,11 +208,11 @@ TEST(HostileServerTest, RedirectLoopFails) {
   testing::TestServer server;
   server.Redirect("/a", "/b");
   server.Redirect("/b", "/a");
-  CurlFetcher fetcher(ShortOptions());
+  TransferEngine fetcher(ShortOptions());
 
   const FetchResult result = fetcher.Fetch(server.Url("/a"));
 
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.has_value());
   EXPECT_EQ(Why(result), "重定向次数过多");
   EXPECT_EQ(server.Requests().size(), 11u);  // the first request and 10 redirects followed
 }
@@ -223,17 +223,17 @@ TEST(HostileServerTest, BodyExactlyAtTheCapIsAccepted) {
     connection.Send(Head() + std::string(kTestCap, 'y'));
     connection.Close();
   });
-  CurlFetcher fetcher(ShortOptions());
+  TransferEngine fetcher(ShortOptions());
 
   const FetchResult result = fetcher.Fetch(server.Url("/full.gif"));
 
-  EXPECT_TRUE(result.ok) << Why(result);
-  EXPECT_EQ(result.body.size(), kTestCap);
+  EXPECT_TRUE(result.has_value()) << Why(result);
+  EXPECT_EQ(result.value_or("").size(), kTestCap);
 }
 
-// A cancel ends a transfer at once, whether the server has gone silent or still drips bytes
-// slowly enough to keep it alive for ever (only the cancel can end either here).
-TEST(HostileServerTest, CancelEndsAStalledOrDrippingTransferAtOnce) {
+// A stop ends a transfer at once, whether the server has gone silent or still drips bytes
+// slowly enough to keep it alive for ever (only the stop can end either here).
+TEST(HostileServerTest, StopEndsAStalledOrDrippingTransferAtOnce) {
   for (const bool drip : {false, true}) {
     std::atomic<bool> bodyStarted{false};
     RawServer server([&](RawConnection& connection) {
@@ -243,24 +243,25 @@ TEST(HostileServerTest, CancelEndsAStalledOrDrippingTransferAtOnce) {
       while (connection.Wait(std::chrono::milliseconds(500)))
         if (drip && !connection.Send("x")) return;
     });
-    CurlFetcherOptions options = ShortOptions();
+    TransferOptions options = ShortOptions();
     options.timeout = std::chrono::seconds(60);
-    CurlFetcher fetcher(options);
+    std::stop_source stop;
+    TransferEngine fetcher(options, stop.get_token());
     std::chrono::steady_clock::time_point cancelledAt;
     std::thread canceller([&] {
       while (!bodyStarted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       cancelledAt = std::chrono::steady_clock::now();
-      fetcher.Cancel();
+      stop.request_stop();
     });
 
     const FetchResult result = fetcher.Fetch(server.Url("/stall.css"));
     const auto took = std::chrono::steady_clock::now() - cancelledAt;
     canceller.join();
 
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.has_value());
     EXPECT_EQ(Why(result), "已取消");
-    EXPECT_TRUE(result.body.empty());
+    EXPECT_TRUE(result.value_or("").empty());
     // Without waking the transfer, it would end only at libcurl's next look (up to a second) or,
     // with the low-speed limit, after a minute.
     EXPECT_LT(took, std::chrono::milliseconds(500)) << (drip ? "dripping" : "silent");
@@ -300,12 +301,12 @@ class FullBacklog {
 
 TEST(HostileServerTest, ConnectionNeverAcceptedTimesOut) {
   FullBacklog backlog;
-  CurlFetcher fetcher(ShortOptions());
+  TransferEngine fetcher(ShortOptions());
 
   const FetchResult result =
       fetcher.Fetch("http://127.0.0.1:" + std::to_string(backlog.port()) + "/x.gif");
 
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.has_value());
   // Dropped SYNs: the connect timeout; should the system answer the attempt after all, the
   // server never speaks and the low-speed limit ends it.
   EXPECT_TRUE(Why(result) == "连接超时" || Why(result) == "超时") << Why(result);

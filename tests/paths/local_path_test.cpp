@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "support/temp_dir.h"
 
 namespace zandrel {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "app/job_operations.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "support/layouts.h"
 #include "support/table_run.h"
 

@@ -7,7 +7,7 @@
 #include "app/job_operations.h"
 #include "paths/address.h"
 #include "paths/local_path.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "support/temp_dir.h"
 
 namespace zandrel::testing {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "support/temp_dir.h"
 
 namespace zandrel::testing {

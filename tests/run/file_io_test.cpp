@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "run/fetch_error.h"
 #include "support/temp_dir.h"
 
 namespace zandrel {
@@ -52,14 +54,14 @@ TEST_F(FileIoTest, NewFileGetsTheUmaskAndAReplacedFileKeepsItsMode) {
   const mode_t mask = ::umask(022);
   ::umask(mask);  // read back: the writers create with 0666 less the process's umask
   const std::string fresh = SaveFolder() + "fresh.css";
-  EXPECT_EQ(WriteWholeFile(fresh, "a", SaveFolder()), "");
+  EXPECT_TRUE(WriteWholeFile(fresh, "a", SaveFolder()));
   EXPECT_EQ(ModeOf(fresh), 0666 & ~mask);
 
   for (mode_t mode : {0600, 0640, 0755}) {
     const std::string kept = SaveFolder() + "kept.js";
     WriteFileBytes(kept, "old");
     fs::permissions(kept, static_cast<fs::perms>(mode));
-    EXPECT_EQ(WriteWholeFile(kept, "new", SaveFolder()), "");
+    EXPECT_TRUE(WriteWholeFile(kept, "new", SaveFolder()));
     EXPECT_EQ(ReadFileBytes(kept), "new");
     EXPECT_EQ(ModeOf(kept), mode);
   }
@@ -81,7 +83,7 @@ TEST_F(FileIoTest, PlantedSymbolicLinksAreNeverWrittenThrough) {
   fs::create_symlink(target, save() / ".planted0.zandrel-part");
   fs::create_symlink(outside() / "dangling", save() / ".planted1.zandrel-part");
 
-  EXPECT_EQ(WriteWholeFile(SaveFolder() + "page.html", "page", SaveFolder(), names), "");
+  EXPECT_TRUE(WriteWholeFile(SaveFolder() + "page.html", "page", SaveFolder(), names));
   EXPECT_EQ(ReadFileBytes(save() / "page.html"), "page");
   EXPECT_EQ(tried.size(), 3u);
   EXPECT_TRUE(fs::is_symlink(save() / ".planted0.zandrel-part"));
@@ -91,17 +93,27 @@ TEST_F(FileIoTest, PlantedSymbolicLinksAreNeverWrittenThrough) {
   fs::create_directory_symlink(outside(), save() / "images");
   fs::create_directories(save() / "css");
   fs::create_directory_symlink(outside(), save() / "css" / "deeper");
-  for (const char* relative : {"images/a.gif", "images/target.txt", "css/deeper/b.css"}) {
-    const std::string reason = WriteWholeFile(SaveFolder() + relative, "evil", SaveFolder());
-    EXPECT_NE(reason.find("符号链接"), std::string::npos) << relative << ": " << reason;
+  const struct {
+    const char* relative;
+    const char* link;
+  } linked[] = {
+      {"images/a.gif", "images"}, {"images/target.txt", "images"}, {"css/deeper/b.css", "deeper"}};
+  for (const auto& c : linked) {
+    const auto written = WriteWholeFile(SaveFolder() + c.relative, "evil", SaveFolder());
+    ASSERT_FALSE(written) << c.relative;
+    EXPECT_EQ(written.error().kind, FileError::Kind::LinkInPath) << c.relative;
+    EXPECT_EQ(written.error().path, c.link);
+    EXPECT_EQ(FileErrorText(written.error()), std::string("文件夹是符号链接：") + c.link);
   }
-  EXPECT_EQ(WriteWholeFile(SaveFolder() + "../outside/x.gif", "evil", SaveFolder()),
-            "路径离开了保存文件夹");
-  EXPECT_NE(WriteWholeFile(dir.Folder() + "outside/x.gif", "evil", SaveFolder()), "");
+  for (const std::string& away : {SaveFolder() + "../outside/x.gif", dir.Folder() + "x.gif"}) {
+    const auto written = WriteWholeFile(away, "evil", SaveFolder());
+    ASSERT_FALSE(written) << away;
+    EXPECT_EQ(written.error().kind, FileError::Kind::OutsideFolder) << away;
+  }
 
   // A link at the file's own name is replaced by the file, not written through.
   fs::create_symlink(target, save() / "style.css");
-  EXPECT_EQ(WriteWholeFile(SaveFolder() + "style.css", "css", SaveFolder()), "");
+  EXPECT_TRUE(WriteWholeFile(SaveFolder() + "style.css", "css", SaveFolder()));
   EXPECT_FALSE(fs::is_symlink(save() / "style.css"));
   EXPECT_EQ(ReadFileBytes(save() / "style.css"), "css");
 
@@ -113,9 +125,17 @@ TEST_F(FileIoTest, FailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
   WriteFileBytes(save() / "a.css", "earlier");
   fs::create_directories(save() / "a.css.dir");
   // The rename over a folder fails: the earlier file and the folder stay, the part file goes.
-  EXPECT_NE(WriteWholeFile(SaveFolder() + "a.css.dir", "new", SaveFolder()), "");
-  EXPECT_NE(WriteWholeFile(SaveFolder() + "missing/a.css", "new", SaveFolder()), "");
-  EXPECT_NE(WriteWholeFile(SaveFolder() + "a.css/b.css", "new", SaveFolder()), "");
+  const struct {
+    const char* relative;
+    FileError::Kind kind;
+  } refused[] = {{"a.css.dir", FileError::Kind::NotAFile},
+                 {"missing/a.css", FileError::Kind::NotFound},
+                 {"a.css/b.css", FileError::Kind::NotFound}};
+  for (const auto& c : refused) {
+    const auto written = WriteWholeFile(SaveFolder() + c.relative, "new", SaveFolder());
+    ASSERT_FALSE(written) << c.relative;
+    EXPECT_EQ(written.error().kind, c.kind) << c.relative;
+  }
   EXPECT_EQ(ReadFileBytes(save() / "a.css"), "earlier");
   EXPECT_EQ(Entries(save()), (std::vector<std::string>{"a.css", "a.css.dir"}));
 }
@@ -126,9 +146,53 @@ TEST_F(FileIoTest, TemporaryNamesAreFreshAndTheChosenFolderMayLieBehindALink) {
   EXPECT_TRUE(RandomTemporaryName().ends_with(".zandrel-part"));
   // Without a folder to stay in, the file's own folder may lie behind a link.
   fs::create_directory_symlink(outside(), save() / "linked");
-  EXPECT_EQ(WriteWholeFile(SaveFolder() + "linked/log.txt", "log"), "");
+  EXPECT_TRUE(WriteWholeFile(SaveFolder() + "linked/log.txt", "log"));
   EXPECT_EQ(ReadFileBytes(outside() / "log.txt"), "log");
-  EXPECT_EQ(WriteWholeFile(SaveFolder() + "linked/in.txt", "in", SaveFolder() + "linked/"), "");
+  EXPECT_TRUE(WriteWholeFile(SaveFolder() + "linked/in.txt", "in", SaveFolder() + "linked/"));
+}
+
+TEST_F(FileIoTest, ReadingTellsAMissingFileFromOneThatIsNoFile) {
+  WriteFileBytes(save() / "a.css", std::string("p{}\0tail", 8));
+  const auto read = ReadWholeFile(SaveFolder() + "a.css");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, std::string("p{}\0tail", 8));
+
+  const struct {
+    const char* relative;
+    FileError::Kind kind;
+  } refused[] = {{"missing.css", FileError::Kind::NotFound},
+                 {"a.css/b.css", FileError::Kind::NotFound},
+                 {"", FileError::Kind::NotAFile}};
+  for (const auto& c : refused) {
+    const auto failed = ReadWholeFile(SaveFolder() + c.relative);
+    ASSERT_FALSE(failed) << c.relative;
+    EXPECT_EQ(failed.error().kind, c.kind) << c.relative;
+    EXPECT_EQ(failed.error().path, SaveFolder() + c.relative);
+  }
+}
+
+// The system's errors as the status lines and messages word them.
+TEST(FileError, KindsAndWordsFromTheSystemsErrors) {
+  const struct {
+    int errorNumber;
+    FileError::Kind kind;
+    const char* words;
+  } cases[] = {
+      {ENOENT, FileError::Kind::NotFound, "文件或文件夹不存在"},
+      {EACCES, FileError::Kind::AccessDenied, "没有权限"},
+      {ENOSPC, FileError::Kind::NoSpace, "磁盘空间不足"},
+      {EDQUOT, FileError::Kind::NoSpace, "磁盘空间不足"},
+      {EROFS, FileError::Kind::ReadOnly, "文件系统只读"},
+      {EIO, FileError::Kind::Other, "文件系统错误 5"},
+  };
+  for (const auto& c : cases) {
+    const FileError error = FileErrorFromErrno(c.errorNumber, "x/a.css");
+    EXPECT_EQ(error.kind, c.kind) << c.errorNumber;
+    EXPECT_EQ(error.code, std::error_code(c.errorNumber, std::generic_category()));
+    EXPECT_EQ(FileErrorText(error), c.words) << c.errorNumber;
+  }
+  // A file that arrived but could not be written fails its download with these words.
+  EXPECT_EQ(FetchErrorText(WriteFailure(FileErrorFromErrno(ENOSPC, "a.gif"))), "磁盘空间不足");
 }
 
 }  // namespace

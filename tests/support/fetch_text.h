@@ -8,7 +8,7 @@
 namespace zandrel::testing {
 
 inline std::string Why(const FetchResult& result) {
-  return result.ok ? std::string() : FetchErrorText(result.error);
+  return result ? std::string() : FetchErrorText(result.error());
 }
 
 }  // namespace zandrel::testing

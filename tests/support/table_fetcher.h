@@ -14,8 +14,8 @@ class TableFetcher : public Fetcher {
   FetchResult Fetch(const std::string& address) override {
     ++requests[address];
     const auto it = bodies.find(address);
-    if (it == bodies.end()) return {false, "", {FetchError::Kind::HttpStatus, 404, ""}};
-    return {true, it->second, {}};
+    if (it == bodies.end()) return Failure(FetchError{FetchError::Kind::HttpStatus, 404, ""});
+    return it->second;
   }
   std::map<std::string, std::string> bodies;
   std::map<std::string, int> requests;

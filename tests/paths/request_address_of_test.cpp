@@ -1,4 +1,4 @@
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 
 #include <gtest/gtest.h>
 

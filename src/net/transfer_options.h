@@ -5,23 +5,16 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "net/http_cookie.h"
-#include "net/unresolved_hosts.h"
+#include "run/cookie.h"
 #include "run/fetch_settings.h"
 
 namespace zandrel {
 
-// `jobs` is read by MakeFetcher and ParallelFetcher (its number of workers); a CurlFetcher makes
-// one transfer at a time whatever it says.
-struct CurlFetcherOptions : FetchSettings {
-  // Further cookies, sent with every request where they match (besides those of cookieFile):
-  // Netscape lines or "Set-Cookie:" lines, and records.
-  std::vector<std::string> cookieLines;
-  std::vector<HttpCookie> cookies;
+struct TransferOptions : FetchSettings {
+  // Further cookies, sent with every request where they match (besides those of cookieFile).
+  std::vector<Cookie> cookies;
 
   // No connection within this (or within `timeout`, when that is shorter): ConnectTimeout.
   std::chrono::milliseconds connectTimeout{15000};
@@ -37,9 +30,12 @@ struct CurlFetcherOptions : FetchSettings {
   // failed allocation of the body would: the transfer then fails as OutOfMemory (tests make one
   // body fail this way).
   std::function<void(std::uint64_t)> beforeBodyGrows;
-  // The hosts of the run that could not be looked up, shared by its fetchers; a fetcher makes its
-  // own when none is given.
-  std::shared_ptr<UnresolvedHosts> unresolvedHosts;
+
+  // Connections at once to one host (scheme, host and port); `jobs` is the limit of all of them.
+  long maxPerHost = 6;
+  // Announced addresses stop starting while the results held for later Fetch calls exceed this;
+  // an address a Fetch waits for always starts.
+  std::uint64_t maxAheadBytes = std::uint64_t{32} * 1024 * 1024;
 };
 
 }  // namespace zandrel

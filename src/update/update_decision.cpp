@@ -1,4 +1,4 @@
-#include "update/update_check.h"
+#include "update/update_decision.h"
 
 #include "update/update_page.h"
 
