@@ -16,7 +16,7 @@
 #include "net/curl_handles.h"
 #include "net/transfer.h"
 #include "paths/address_parts.h"
-#include "paths/request_address.h"
+#include "paths/request_address_of.h"
 #include "run/file_io.h"
 #include "text/ascii.h"
 
