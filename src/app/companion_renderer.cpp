@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/render_wire.h"
+#include "run/file_error.h"
 
 extern char** environ;
 
@@ -141,7 +142,9 @@ RenderResult CompanionRenderer::Render(const RenderRequest& request, std::stop_t
   inputTheirs.Close();
   outputTheirs.Close();
   if (spawned != 0) {
-    return Failed(RenderError::Kind::NoBrowser, std::strerror(spawned));
+    // The system's reason in the run's own words (the program could not be found or run).
+    return Failed(RenderError::Kind::NoBrowser,
+                  FileErrorText(FileErrorFromErrno(spawned, program_)));
   }
 
   const auto started = Clock::now();
