@@ -11,6 +11,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   libcurl4-openssl-dev ca-certificates
   qt6-base-dev qt6-webengine-dev libqt6svg6
+  qt6-httpserver-dev
+  # Debian 12's qt6-httpserver-dev needs it for its CMake files but does not depend on it.
+  qt6-websockets-dev
   fonts-noto-cjk
   "$@"
 )

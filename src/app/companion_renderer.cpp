@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/render_wire.h"
+#include "run/file_error.h"
 
 extern char** environ;
 
@@ -57,10 +58,8 @@ struct WakePipe {
   Descriptor write;
 };
 
-RenderResult Failed(std::string reason) {
-  RenderResult result;
-  result.reason = std::move(reason);
-  return result;
+RenderResult Failed(RenderError::Kind kind, std::string detail = {}) {
+  return Failure(RenderError{kind, std::move(detail)});
 }
 
 // Ends the companion and everything it started, and collects its exit.
@@ -95,20 +94,20 @@ CompanionRenderer::CompanionRenderer(std::string program, std::chrono::seconds g
 
 RenderResult CompanionRenderer::Render(const RenderRequest& request, std::stop_token stop) {
   using Clock = std::chrono::steady_clock;
-  if (stop.stop_requested()) return Failed(kRenderStoppedReason);
+  if (stop.stop_requested()) return Failed(RenderError::Kind::Stopped);
   if (program_.empty() || !IsExecutable(program_))
-    return Failed("浏览器无法启动（找不到 " + std::string(kCompanionName) + "）");
+    return Failed(RenderError::Kind::NoCompanion, kCompanionName);
 
   int input[2] = {-1, -1};
   int output[2] = {-1, -1};
   int wake[2] = {-1, -1};
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
-    return Failed("浏览器无法启动");
+    return Failed(RenderError::Kind::NoBrowser);
   }
   Descriptor inputOurs(input[0]), inputTheirs(input[1]);
-  if (::pipe2(output, O_CLOEXEC) != 0) return Failed("浏览器无法启动");
+  if (::pipe2(output, O_CLOEXEC) != 0) return Failed(RenderError::Kind::NoBrowser);
   Descriptor outputOurs(output[0]), outputTheirs(output[1]);
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return Failed("浏览器无法启动");
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return Failed(RenderError::Kind::NoBrowser);
   auto wakePipe = std::make_shared<WakePipe>();
   wakePipe->read.Reset(wake[0]);
   wakePipe->write.Reset(wake[1]);
@@ -143,7 +142,9 @@ RenderResult CompanionRenderer::Render(const RenderRequest& request, std::stop_t
   inputTheirs.Close();
   outputTheirs.Close();
   if (spawned != 0) {
-    return Failed("浏览器无法启动（" + std::string(std::strerror(spawned)) + "）");
+    // The system's reason in the run's own words (the program could not be found or run).
+    return Failed(RenderError::Kind::NoBrowser,
+                  FileErrorText(FileErrorFromErrno(spawned, program_)));
   }
 
   const auto started = Clock::now();
@@ -158,7 +159,7 @@ RenderResult CompanionRenderer::Render(const RenderRequest& request, std::stop_t
   inputOurs.Close();
   if (!sent) {
     EndGroup(pid);
-    return Failed("浏览器无法启动");
+    return Failed(RenderError::Kind::NoBrowser);
   }
 
   std::string reply;
@@ -166,19 +167,19 @@ RenderResult CompanionRenderer::Render(const RenderRequest& request, std::stop_t
   while (true) {
     if (stop.stop_requested()) {
       EndGroup(pid);
-      return Failed(kRenderStoppedReason);
+      return Failed(RenderError::Kind::Stopped);
     }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       EndGroup(pid);
-      return Failed("浏览器没有按时结束");
+      return Failed(RenderError::Kind::Overdue);
     }
     pollfd watched[2] = {{outputOurs.get(), POLLIN, 0}, {wakePipe->read.get(), POLLIN, 0}};
     const int ready = ::poll(watched, 2, static_cast<int>(std::min<long long>(left, 1000)));
     if (ready < 0 && errno != EINTR) {
       EndGroup(pid);
-      return Failed("浏览器无法启动");
+      return Failed(RenderError::Kind::NoBrowser);
     }
     if (ready <= 0 || !(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     const ssize_t got = ::read(outputOurs.get(), buffer, sizeof buffer);
@@ -187,12 +188,12 @@ RenderResult CompanionRenderer::Render(const RenderRequest& request, std::stop_t
     reply.append(buffer, static_cast<size_t>(got));
     if (reply.size() > kMaxResultBytes) {
       EndGroup(pid);
-      return Failed("浏览器返回的网页过大");
+      return Failed(RenderError::Kind::AnswerTooLarge);
     }
   }
   EndGroup(pid);
   auto result = DecodeRenderResult(reply);
-  if (!result) return Failed("浏览器意外退出");
+  if (!result) return Failed(RenderError::Kind::CompanionFailed);
   return *result;
 }
 

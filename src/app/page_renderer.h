@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run/cookie.h"
+#include "run/result.h"
 
 namespace zandrel {
 
@@ -38,10 +39,8 @@ struct CanvasImage {
   bool operator==(const CanvasImage&) const = default;
 };
 
-struct RenderResult {
-  bool ok = false;
-  // Why the browser could not load the page, in words for the status line ("" when ok).
-  std::string reason;
+// What the browser did with the page.
+struct RenderedPage {
   // Every http(s) address the page requested, each once, in the order first requested.
   std::vector<std::string> addresses;
   // The page did not go quiet in time: `addresses` holds what was requested by then.
@@ -50,14 +49,41 @@ struct RenderResult {
   std::string document;
   std::vector<CanvasImage> canvases;
   double seconds = 0;
-  bool operator==(const RenderResult&) const = default;
+  // Those of `addresses` whose load the browser saw fail (a resource whose load failed, an image
+  // that could not be shown, a fetch or XMLHttpRequest answered with an error or not at all), in
+  // the order of `addresses`.
+  std::vector<std::string> failedAddresses;
+  bool operator==(const RenderedPage&) const = default;
 };
+
+// Why the browser did not get the page, as a value; the status line puts it into words.
+struct RenderError {
+  enum class Kind {
+    NoBrowser,        // the browser could not be started (detail: the system's words, may be "")
+    NoCompanion,      // the companion program is not there (detail: its name)
+    NotHttp,          // the page address is not an http or https address
+    LoadFailed,       // the page did not load (detail: the browser's words, or its error number)
+    Crashed,          // the process that showed the page ended unexpectedly
+    MemoryLimit,      // the page took more memory than allowed (detail: the limit in MB)
+    NoDocument,       // the snapshot could not take the document from the browser
+    Stopped,          // the run was stopped
+    Overdue,          // the companion program did not end in time
+    AnswerTooLarge,   // the companion program's answer was larger than any page
+    CompanionFailed,  // the companion program ended without a complete answer
+  };
+
+  Kind kind = Kind::CompanionFailed;
+  std::string detail;
+  bool operator==(const RenderError&) const = default;
+};
+
+using RenderResult = Result<RenderedPage, RenderError>;
 
 class PageRenderer {
  public:
   virtual ~PageRenderer() = default;
   // Loads the page and returns what the browser did; never throws. Returns soon after `stop`
-  // is requested (not ok, reason "已停止").
+  // is requested (the error Stopped).
   virtual RenderResult Render(const RenderRequest& request, std::stop_token stop) = 0;
 };
 
@@ -68,18 +94,12 @@ struct RenderPlan {
   RenderRequest request;
 };
 
-// The reasons a render gives when it did not get the page.
-inline constexpr const char* kRenderStoppedReason = "已停止";
-inline constexpr const char* kNoBrowserReason = "浏览器无法启动";
-
 // The renderer of a front end without a browser: every render fails, and the run goes on as a
 // static one.
 class NoBrowser : public PageRenderer {
  public:
   RenderResult Render(const RenderRequest&, std::stop_token) override {
-    RenderResult result;
-    result.reason = kNoBrowserReason;
-    return result;
+    return Failure(RenderError{RenderError::Kind::NoBrowser, {}});
   }
 };
 

@@ -1,6 +1,7 @@
 #include "app/render_wire.h"
 
 #include <charconv>
+#include <utility>
 #include <vector>
 
 #include "run/cookie.h"
@@ -60,6 +61,39 @@ std::optional<long long> Whole(std::string_view text) {
   return value;
 }
 
+// The error kinds as the records name them.
+struct KindName {
+  RenderError::Kind kind;
+  std::string_view name;
+};
+constexpr KindName kKindNames[] = {
+    {RenderError::Kind::NoBrowser, "no-browser"},
+    {RenderError::Kind::NoCompanion, "no-companion"},
+    {RenderError::Kind::NotHttp, "not-http"},
+    {RenderError::Kind::LoadFailed, "load-failed"},
+    {RenderError::Kind::Crashed, "crashed"},
+    {RenderError::Kind::MemoryLimit, "memory-limit"},
+    {RenderError::Kind::NoDocument, "no-document"},
+    {RenderError::Kind::Stopped, "stopped"},
+    {RenderError::Kind::Overdue, "overdue"},
+    {RenderError::Kind::AnswerTooLarge, "answer-too-large"},
+    {RenderError::Kind::CompanionFailed, "companion-failed"},
+};
+
+std::string_view NameOf(RenderError::Kind kind) {
+  for (const KindName& entry : kKindNames) {
+    if (entry.kind == kind) return entry.name;
+  }
+  return "companion-failed";
+}
+
+std::optional<RenderError::Kind> KindNamed(std::string_view name) {
+  for (const KindName& entry : kKindNames) {
+    if (entry.name == name) return entry.kind;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string EncodeRenderRequest(const RenderRequest& request) {
@@ -106,16 +140,24 @@ std::optional<RenderRequest> DecodeRenderRequest(std::string_view text) {
 
 std::string EncodeRenderResult(const RenderResult& result) {
   std::string out;
-  Put(out, "ok", result.ok ? "1" : "0");
-  if (!result.reason.empty()) Put(out, "reason", result.reason);
+  if (!result) {
+    Put(out, "ok", "0");
+    Put(out, "error", NameOf(result.error().kind));
+    if (!result.error().detail.empty()) Put(out, "detail", result.error().detail);
+    End(out);
+    return out;
+  }
+  const RenderedPage& page = *result;
+  Put(out, "ok", "1");
   char seconds[64];
   const auto written =
-      std::to_chars(seconds, seconds + sizeof seconds, result.seconds, std::chars_format::fixed, 3);
+      std::to_chars(seconds, seconds + sizeof seconds, page.seconds, std::chars_format::fixed, 3);
   Put(out, "seconds", std::string_view(seconds, written.ptr - seconds));
-  if (result.timedOut) Put(out, "timed-out", "1");
-  for (const std::string& address : result.addresses) Put(out, "address", address);
-  if (!result.document.empty()) Put(out, "document", result.document);
-  for (const CanvasImage& canvas : result.canvases)
+  if (page.timedOut) Put(out, "timed-out", "1");
+  for (const std::string& address : page.addresses) Put(out, "address", address);
+  for (const std::string& address : page.failedAddresses) Put(out, "failed", address);
+  if (!page.document.empty()) Put(out, "document", page.document);
+  for (const CanvasImage& canvas : page.canvases)
     Put(out, "canvas", canvas.name + "\n" + canvas.png);
   End(out);
   return out;
@@ -124,14 +166,18 @@ std::string EncodeRenderResult(const RenderResult& result) {
 std::optional<RenderResult> DecodeRenderResult(std::string_view text) {
   const auto records = Split(text);
   if (!records) return std::nullopt;
-  RenderResult result;
-  bool okGiven = false;
+  RenderedPage page;
+  std::optional<bool> ok;
+  std::optional<RenderError::Kind> kind;
+  std::string detail;
   for (const Record& record : *records) {
     if (record.name == "ok") {
-      result.ok = record.value == "1";
-      okGiven = true;
-    } else if (record.name == "reason") {
-      result.reason = std::string(record.value);
+      ok = record.value == "1";
+    } else if (record.name == "error") {
+      kind = KindNamed(record.value);
+      if (!kind) return std::nullopt;
+    } else if (record.name == "detail") {
+      detail = std::string(record.value);
     } else if (record.name == "seconds") {
       // Decimal with a point whatever the locale: "1.250".
       double seconds = 0;
@@ -141,22 +187,27 @@ std::optional<RenderResult> DecodeRenderResult(std::string_view text) {
       if (error != std::errc() || end != value.data() + value.size() || seconds < 0) {
         return std::nullopt;
       }
-      result.seconds = seconds;
+      page.seconds = seconds;
     } else if (record.name == "timed-out") {
-      result.timedOut = record.value == "1";
+      page.timedOut = record.value == "1";
     } else if (record.name == "address") {
-      result.addresses.emplace_back(record.value);
+      page.addresses.emplace_back(record.value);
+    } else if (record.name == "failed") {
+      page.failedAddresses.emplace_back(record.value);
     } else if (record.name == "document") {
-      result.document = std::string(record.value);
+      page.document = std::string(record.value);
     } else if (record.name == "canvas") {
       const size_t newline = record.value.find('\n');
       if (newline == std::string_view::npos) return std::nullopt;
-      result.canvases.push_back({std::string(record.value.substr(0, newline)),
-                                 std::string(record.value.substr(newline + 1))});
+      page.canvases.push_back({std::string(record.value.substr(0, newline)),
+                               std::string(record.value.substr(newline + 1))});
     }
   }
-  if (!okGiven) return std::nullopt;
-  return result;
+  if (!ok) return std::nullopt;
+  if (*ok) return RenderResult(std::move(page));
+  // A failure says what kind of failure it is.
+  if (!kind) return std::nullopt;
+  return RenderResult(Failure(RenderError{*kind, std::move(detail)}));
 }
 
 }  // namespace zandrel

@@ -8,11 +8,13 @@
 //   timeout  seconds, decimal              cookie   one Netscape cookie line each (any number;
 //                                                   a cookie that cannot be a line is left out)
 // Result (on its standard output):
-//   ok       "1" or "0"                    reason   why not ok (UTF-8 words)
+//   ok       "1" or "0"                    error    when not ok: the kind, "load-failed", ...
+//   detail   when not ok: the error's detail (UTF-8, may be absent)
 //   seconds  decimal, "1.25"               timed-out "1" when the page never went quiet
 //   address  one requested address each, in order
 //   document the snapshot's document       canvas   "NAME\n" + the PNG's bytes, one each
-// Unknown names are skipped, so either side may learn new ones first.
+// Unknown names are skipped, so either side may learn new ones first; an unknown error kind makes
+// the result malformed.
 #pragma once
 
 #include <optional>

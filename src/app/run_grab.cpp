@@ -34,7 +34,7 @@ bool RunGrab(RunContext& run, CapturedPage& handOver, const RenderPlan& render,
   run.mapping.Clear();
 
   status.AppendRaw("程序开始运行...\r\n");
-  const std::optional<RenderResult> rendered = RenderBeforePage(run, render);
+  const std::optional<RenderedPage> rendered = RenderBeforePage(run, render);
   const bool snapshot = rendered && render.request.mode == RenderMode::Snapshot;
   status.AppendLine("开始下载网页： " + job.pageAddress);
 

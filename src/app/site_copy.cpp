@@ -127,7 +127,7 @@ class SiteCopy {
     std::unique_ptr<GrabJob> job =
         JobForPage(run_.job, fetched ? fetched->finalAddress : address, "");
     RunContext page{*job, run_.state, status, run_.mapping, run_.fetcher, run_.stop};
-    const std::optional<RenderResult> rendered =
+    const std::optional<RenderedPage> rendered =
         fetched ? RenderBeforePage(page, render_) : std::nullopt;
     status.AppendLine("开始下载网页： " + shown);
     std::optional<FetchError> failure;

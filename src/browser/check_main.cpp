@@ -1,29 +1,25 @@
 // zandrel-check: opens a saved page in the embedded browser, without a window and without the web,
 // and lists what the browser could not find. The page is opened from disk, or with --served from
-// a small web server on 127.0.0.1 that serves the copy's folder.
+// a web server on 127.0.0.1 that serves the copy's folder.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QWebEngineView>
+#include <QStringList>
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "app/version.h"
 #include "browser/browser_setup.h"
 #include "browser/copy_check.h"
 #include "browser/copy_check_report.h"
+#include "browser/program_options.h"
 
 namespace {
 
 constexpr int kComplete = 0;
 constexpr int kIncomplete = 1;
 constexpr int kUsageError = 2;
-
-// The page is laid out as on a common desktop screen.
-constexpr QSize kViewSize{1280, 900};
 
 const char* const kUsage =
     "用法: zandrel-check [选项] 网页文件\n"
@@ -37,60 +33,49 @@ const char* const kUsage =
     "退出状态: 0 副本完整；1 缺少本地文件或仍访问网络；2 用法错误或网页文件不存在\n";
 
 struct CheckOptions {
-  std::string pageFile;
+  QString pageFile;
   bool json = false;
   bool served = false;
-  std::string root;  // with --served: the folder served, when not the page's own
+  QString root;  // with --served: the folder served, when not the page's own
   bool help = false;
   bool version = false;
 };
 
-bool ParseCheckOptions(const std::vector<std::string>& args, CheckOptions& options,
-                       std::string& error) {
-  bool pageGiven = false;
-  bool optionsEnded = false;
-  bool rootNext = false;
-  for (const std::string& arg : args) {
-    if (rootNext) {
-      options.root = arg;
-      rootNext = false;
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg == "--json") {
-      options.json = true;
-    } else if (!optionsEnded && arg == "--served") {
-      options.served = true;
-    } else if (!optionsEnded && arg == "--root") {
-      rootNext = true;
-    } else if (!optionsEnded && arg.rfind("--root=", 0) == 0) {
-      options.root = arg.substr(7);
-    } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
-      options.help = true;
-    } else if (!optionsEnded && arg == "--version") {
-      options.version = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      error = "未知选项 " + arg;
-      return false;
-    } else if (pageGiven) {
-      error = "只能检查一个网页文件";
-      return false;
-    } else {
-      options.pageFile = arg;
-      pageGiven = true;
-    }
-  }
-  if (rootNext) {
-    error = "--root 缺少文件夹";
+bool ParseCheckOptions(const QStringList& arguments, CheckOptions& options, QString& error) {
+  QCommandLineParser parser;
+  zandrel::browser::PrepareParser(parser);
+  const QCommandLineOption json(QStringLiteral("json"));
+  const QCommandLineOption served(QStringLiteral("served"));
+  const QCommandLineOption root(QStringLiteral("root"), {}, QStringLiteral("folder"));
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  const QCommandLineOption version(QStringLiteral("version"));
+  parser.addOptions({json, served, root, help, version});
+  if (!parser.parse(arguments)) {
+    const QString unknown = zandrel::browser::UnknownOption(parser, arguments);
+    // The only other mistake the parser finds here is the folder missing after --root.
+    error = unknown.isEmpty() ? QStringLiteral("--root 缺少文件夹")
+                              : QStringLiteral("未知选项 ") + unknown;
     return false;
   }
-  if (!options.root.empty() && !options.served) {
-    error = "--root 只能与 --served 一起使用";
+  options.json = parser.isSet(json);
+  options.served = parser.isSet(served);
+  options.root = parser.value(root);
+  options.help = parser.isSet(help);
+  options.version = parser.isSet(version);
+  const QStringList pages = parser.positionalArguments();
+  if (pages.size() > 1) {
+    error = QStringLiteral("只能检查一个网页文件");
     return false;
   }
-  if (!pageGiven && !options.help && !options.version) {
-    error = "缺少网页文件";
+  if (parser.isSet(root) && !options.served) {
+    error = QStringLiteral("--root 只能与 --served 一起使用");
     return false;
   }
+  if (pages.isEmpty() && !options.help && !options.version) {
+    error = QStringLiteral("缺少网页文件");
+    return false;
+  }
+  if (!pages.isEmpty()) options.pageFile = pages.first();
   return true;
 }
 
@@ -104,9 +89,9 @@ void Print(std::FILE* stream, const QByteArray& text) {
 int main(int argc, char** argv) {
   using namespace zandrel::browser;
   CheckOptions options;
-  std::string error;
-  if (!ParseCheckOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    std::fprintf(stderr, "zandrel-check: %s\n\n%s", error.c_str(), kUsage);
+  QString error;
+  if (!ParseCheckOptions(ArgumentsOf(argc, argv), options, error)) {
+    std::fprintf(stderr, "zandrel-check: %s\n\n%s", error.toUtf8().constData(), kUsage);
     return kUsageError;
   }
   if (options.help) {
@@ -117,17 +102,19 @@ int main(int argc, char** argv) {
     std::printf("zandrel-check %s\n", zandrel::kVersionTag);
     return kComplete;
   }
-  const QString pageFile = QFile::decodeName(options.pageFile.c_str());
+  const QString& pageFile = options.pageFile;
   if (!QFileInfo(pageFile).isFile()) {
-    std::fprintf(stderr, "zandrel-check: 找不到网页文件 %s\n", options.pageFile.c_str());
+    std::fprintf(stderr, "zandrel-check: 找不到网页文件 %s\n",
+                 QFile::encodeName(pageFile).constData());
     return kUsageError;
   }
 
-  const QString root = QFile::decodeName(options.root.c_str());
+  const QString& root = options.root;
   if (!root.isEmpty() && (!QFileInfo(root).isDir() ||
                           !QFileInfo(pageFile).absoluteFilePath().startsWith(
                               QDir::cleanPath(QDir(root).absolutePath()) + QLatin1Char('/')))) {
-    std::fprintf(stderr, "zandrel-check: 网页文件不在文件夹 %s 中\n", options.root.c_str());
+    std::fprintf(stderr, "zandrel-check: 网页文件不在文件夹 %s 中\n",
+                 QFile::encodeName(root).constData());
     return kUsageError;
   }
 
@@ -141,9 +128,8 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
   NameApplication(app);
 
-  QWebEngineView view;
-  view.resize(kViewSize);
-  CopyCheck check(&view);
+  // The page is laid out in the check's own view, as on a common desktop screen.
+  CopyCheck check(nullptr);
   QObject::connect(&check, &CopyCheck::Finished, &app, [&] {
     const CopyCheckFindings& findings = check.Findings();
     if (options.json) {
@@ -156,7 +142,6 @@ int main(int argc, char** argv) {
     }
     app.exit(findings.Complete() ? kComplete : kIncomplete);
   });
-  view.show();
   if (!options.served) {
     check.Start(pageFile);
   } else if (!check.StartServed(pageFile, root)) {

@@ -2,16 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
-#include <functional>
-#include <utility>
 
 #include "browser/copy_server.h"
 
@@ -19,99 +11,37 @@ namespace zandrel::browser {
 
 namespace {
 
-// The most scroll steps a page gets: a page longer than this many screens is not scrolled to its
-// end (the whole check is bounded anyway).
-constexpr int kMaxScrollSteps = 400;
-
-// Lazily loaded images and frames are loaded at once; then one screen down. The answer is true
-// when the bottom of the page is reached (or the page has no height to scroll).
-const char* const kScrollStepScript = R"(
-(function () {
-  var lazy = document.querySelectorAll('[loading="lazy"]');
-  for (var i = 0; i < lazy.length; ++i) lazy[i].setAttribute('loading', 'eager');
-  var root = document.scrollingElement || document.documentElement;
-  if (!root || window.innerHeight <= 0) return true;
-  var before = window.scrollY;
-  window.scrollBy(0, window.innerHeight);
-  return window.scrollY === before ||
-         window.scrollY + window.innerHeight >= root.scrollHeight;
-})()
-)";
-
 bool IsWebScheme(const QString& scheme) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
          scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
 }
 
-// Sees every request of the check's profile before it is made, and blocks those `admit` says go
-// to the web. Qt calls it on the interface thread.
-class CheckInterceptor : public QWebEngineUrlRequestInterceptor {
- public:
-  using Admit = std::function<bool(const QUrl& address, bool icon)>;
-  CheckInterceptor(Admit admit, QObject* parent)
-      : QWebEngineUrlRequestInterceptor(parent), admit_(std::move(admit)) {}
-
-  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    const bool icon = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeFavicon;
-    if (admit_(info.requestUrl(), icon)) info.block(true);
-  }
-
- private:
-  Admit admit_;
-};
-
-// The checked page keeps its script messages to itself: they are the page's, not the program's.
-class QuietPage : public QWebEnginePage {
- public:
-  using QWebEnginePage::QWebEnginePage;
-
- protected:
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                const QString&) override {}
-};
-
 }  // namespace
 
-CopyCheck::CopyCheck(QWebEngineView* view, CopyCheckTimes times, QObject* parent)
-    : QObject(parent), times_(times) {
-  interceptor_ = new CheckInterceptor(
-      [this](const QUrl& address, bool icon) { return Admit(address, icon); }, this);
-  profile_ = new QWebEngineProfile(this);  // no name: private, nothing kept on disk
-  profile_->setUrlRequestInterceptor(interceptor_);
-  page_ = new QuietPage(profile_, this);
-  // A local page may ask for web addresses, as in any browser; they reach the interceptor, which
-  // blocks and reports them, instead of being refused unseen.
-  page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-  connect(page_, &QWebEnginePage::loadFinished, this, &CopyCheck::OnLoadFinished);
-
-  quiet_ = new QTimer(this);
-  quiet_->setSingleShot(true);
-  connect(quiet_, &QTimer::timeout, this, &CopyCheck::Finish);
-  total_ = new QTimer(this);
-  total_->setSingleShot(true);
-  connect(total_, &QTimer::timeout, this, [this] {
-    findings_.timedOut = true;
-    Finish();
-  });
-  if (view) view->setPage(page_);
+CopyCheck::CopyCheck(QWebEngineView* view, HeadlessTimes times, QObject* parent) : QObject(parent) {
+  page_ = new HeadlessPage([this](const QWebEngineUrlRequestInfo& info) { return Admit(info); },
+                           times, view, this);
+  connect(page_, &HeadlessPage::Settled, this, &CopyCheck::Finish);
+  // A page whose renderer ended has made all the requests it will make.
+  connect(page_, &HeadlessPage::Failed, this, &CopyCheck::Finish);
 }
 
 CopyCheck::~CopyCheck() {
-  finished_ = true;  // a script answer the page hands back while it goes is not acted on
-  // A page must go before its profile, and the profile before its interceptor.
+  finished_ = true;  // a request the page makes while it goes is not recorded
+  // The page goes before the server it may still be asking.
   delete page_;
-  delete profile_;
-  delete interceptor_;
   delete server_;
 }
 
+QWebEnginePage* CopyCheck::Page() const { return page_->Page(); }
+
 void CopyCheck::Start(const QString& pageFile) {
-  if (total_->isActive() || loaded_ || finished_ || server_) return;
+  if (started_) return;
   Open(pageFile, QUrl::fromLocalFile(QFileInfo(pageFile).absoluteFilePath()));
 }
 
 bool CopyCheck::StartServed(const QString& pageFile, const QString& root) {
-  if (total_->isActive() || loaded_ || finished_ || server_) return false;
+  if (started_) return false;
   const QFileInfo page(pageFile);
   QString folder = page.absolutePath();
   if (!root.isEmpty()) {
@@ -130,26 +60,29 @@ bool CopyCheck::StartServed(const QString& pageFile, const QString& root) {
 }
 
 void CopyCheck::Open(const QString& pageFile, const QUrl& address) {
+  started_ = true;
   pageFolder_ = QFileInfo(pageFile).absolutePath();
   if (!pageFolder_.endsWith(QLatin1Char('/'))) pageFolder_ += QLatin1Char('/');
-  total_->start(times_.totalMs);
-  page_->load(address);
+  page_->Load(address);
 }
 
-bool CopyCheck::Admit(const QUrl& address, bool icon) {
+RequestVerdict CopyCheck::Admit(const QWebEngineUrlRequestInfo& request) {
+  const QUrl address = request.requestUrl();
   const QString served = server_ ? server_->FileOf(address) : QString();
   // A served page's icon is asked for at the server's root whether the page names one or not:
   // the browser's guess, not the copy's need.
-  if (icon && !served.isEmpty() && address.path() == QLatin1String("/favicon.ico")) return false;
+  if (request.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeFavicon &&
+      !served.isEmpty() && address.path() == QLatin1String("/favicon.ico")) {
+    return RequestVerdict::Allow;
+  }
   const bool web = served.isEmpty() && IsWebScheme(address.scheme().toLower());
-  if (finished_) return web;
-  // Any late request: the page has not settled yet.
-  if (settling_) quiet_->start(times_.quietMs);
-  QString path;
+  const RequestVerdict verdict = web ? RequestVerdict::Block : RequestVerdict::Allow;
+  if (finished_ || !started_) return verdict;
   if (web) {
     findings_.web.append(address.toString(QUrl::RemoveFragment));
-    return true;
+    return verdict;
   }
+  QString path;
   if (!served.isEmpty()) {
     path = served;
     if (QFileInfo(path).isDir()) path = QDir::cleanPath(path) + QStringLiteral("/index.html");
@@ -157,39 +90,19 @@ bool CopyCheck::Admit(const QUrl& address, bool icon) {
     // toLocalFile leaves out the query and the fragment and decodes the percent escapes.
     path = QDir::cleanPath(address.toLocalFile());
   } else {
-    return false;
+    return verdict;
   }
-  if (QFileInfo::exists(path)) return false;
-  findings_.missing.append(path.startsWith(pageFolder_) ? path.mid(pageFolder_.size()) : path);
-  return false;
-}
-
-void CopyCheck::OnLoadFinished() {
-  if (loaded_ || finished_) return;
-  loaded_ = true;
-  ScrollStep();
-}
-
-void CopyCheck::ScrollStep() {
-  if (finished_) return;
-  page_->runJavaScript(QString::fromLatin1(kScrollStepScript), [this](const QVariant& atBottom) {
-    if (finished_) return;
-    ++scrollSteps_;
-    if (atBottom.toBool() || !atBottom.isValid() || scrollSteps_ >= kMaxScrollSteps) {
-      settling_ = true;
-      quiet_->start(times_.quietMs);
-    } else {
-      QTimer::singleShot(times_.scrollStepMs, this, &CopyCheck::ScrollStep);
-    }
-  });
+  if (!QFileInfo::exists(path)) {
+    findings_.missing.append(path.startsWith(pageFolder_) ? path.mid(pageFolder_.size()) : path);
+  }
+  return verdict;
 }
 
 void CopyCheck::Finish() {
   if (finished_) return;
   finished_ = true;
-  quiet_->stop();
-  total_->stop();
-  page_->triggerAction(QWebEnginePage::Stop);
+  findings_.timedOut = page_->TimedOut();
+  page_->Stop();
   // Requests come in whatever order the browser's loads race to; the findings do not.
   for (QStringList* list : {&findings_.missing, &findings_.web}) {
     list->removeDuplicates();

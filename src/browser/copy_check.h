@@ -1,20 +1,20 @@
-// The copy check: a saved page is opened in the embedded browser, with its own private profile,
-// and every request the page makes is looked at. A local file that does not exist is a missing
-// file; a request to the web is blocked and reported, so a copy that still depends on the web
-// shows it. What the browser could not find is the check's finding. The page is opened from disk,
-// or served: from a small web server on 127.0.0.1 that serves the copy's folder, as a copy whose
-// scripts fetch files is meant to be opened.
+// The copy check: a saved page is opened in the program's headless page
+// (browser/headless_page.h) and every request the page makes is looked at. A local file that does
+// not exist is a missing file; a request to the web is blocked and reported, so a copy that still
+// depends on the web shows it. What the browser could not find is the check's finding. The page
+// is opened from disk, or served: from a web server on 127.0.0.1 that serves the copy's folder,
+// as a copy whose scripts fetch files is meant to be opened.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-class QTimer;
+#include "browser/headless_page.h"
+
 class QUrl;
 class QWebEnginePage;
-class QWebEngineProfile;
-class QWebEngineUrlRequestInterceptor;
+class QWebEngineUrlRequestInfo;
 class QWebEngineView;
 
 namespace zandrel::browser {
@@ -35,23 +35,18 @@ struct CopyCheckFindings {
   bool Complete() const { return missing.isEmpty() && web.isEmpty(); }
 };
 
-struct CopyCheckTimes {
-  // The page has settled when no request came for this long after its load and scrolling.
-  int quietMs = 1000;
-  // The whole check ends after this long, settled or not.
-  int totalMs = 15000;
-  // Between two scroll steps down the page (each one screen high).
-  int scrollStepMs = 50;
-};
+// The check's bounds: its load and its scroll through the page take at most 15 s together.
+inline constexpr HeadlessTimes kCopyCheckTimes = {.loadMs = 10000, .scrollMs = 5000};
 
 class CopyCheck : public QObject {
   Q_OBJECT
 
  public:
-  // The page is shown in `view` while it is checked, so that it is laid out at the view's size;
-  // `view` must outlive the check or drop the page first. The check's page and profile belong to
-  // the check.
-  CopyCheck(QWebEngineView* view, CopyCheckTimes times = {}, QObject* parent = nullptr);
+  // The page is shown in `view` while it is checked and afterwards, from its top (`view` must
+  // outlive the check or drop the page first); without a view it is laid out in one of its own
+  // that is never shown. The check's page and profile belong to the check.
+  explicit CopyCheck(QWebEngineView* view, HeadlessTimes times = kCopyCheckTimes,
+                     QObject* parent = nullptr);
   ~CopyCheck() override;
 
   // Opens the page file from disk and starts the check; Finished follows. Once per check.
@@ -66,32 +61,22 @@ class CopyCheck : public QObject {
 
   bool IsFinished() const { return finished_; }
   const CopyCheckFindings& Findings() const { return findings_; }
-  QWebEnginePage* Page() const { return page_; }
+  QWebEnginePage* Page() const;
 
  signals:
   void Finished();
 
  private:
-  // Records one request (`icon`: the page's icon); true when it is to be blocked (it goes to the
-  // web).
-  bool Admit(const QUrl& address, bool icon);
+  // Records one request; blocks it when it goes to the web.
+  RequestVerdict Admit(const QWebEngineUrlRequestInfo& request);
   void Open(const QString& pageFile, const QUrl& address);
-  void OnLoadFinished();
-  void ScrollStep();
   void Finish();
 
   QString pageFolder_;  // absolute, ending in "/"
-  CopyCheckTimes times_;
   CopyServer* server_ = nullptr;
-  QWebEngineUrlRequestInterceptor* interceptor_ = nullptr;
-  QWebEngineProfile* profile_ = nullptr;
-  QWebEnginePage* page_ = nullptr;
-  QTimer* quiet_ = nullptr;
-  QTimer* total_ = nullptr;
+  HeadlessPage* page_ = nullptr;
   CopyCheckFindings findings_;
-  int scrollSteps_ = 0;
-  bool loaded_ = false;
-  bool settling_ = false;
+  bool started_ = false;
   bool finished_ = false;
 };
 

@@ -5,47 +5,40 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QMimeDatabase>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace zandrel::browser {
 
 namespace {
 
-// A request whose head is longer than this is refused.
-constexpr qsizetype kMaxHeadBytes = 16 * 1024;
-// A connection that has not sent its request in this long is closed.
-constexpr int kHeadTimeoutMs = 30000;
+using StatusCode = QHttpServerResponder::StatusCode;
+
 // A file is sent in pieces of this size, the next once the last has mostly gone out.
 constexpr qint64 kPieceBytes = 256 * 1024;
 
-QByteArray StatusHead(const QByteArray& status, const QByteArray& type, qint64 length) {
-  return "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-         "\r\nContent-Length: " + QByteArray::number(length) +
-         "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+void SendError(QHttpServerResponder& responder, StatusCode status, const QByteArray& words) {
+  responder.write(words + '\n',
+                  {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                  status);
 }
 
-void SendError(QTcpSocket* socket, const QByteArray& status, bool withBody) {
-  const QByteArray body = status + "\n";
-  socket->write(StatusHead(status, "text/plain; charset=utf-8", body.size()));
-  if (withBody) socket->write(body);
-  socket->disconnectFromHost();
-}
-
-// Sends the rest of `file` a piece at a time, and closes the connection after the last.
-void SendPieces(QTcpSocket* socket, QFile* file) {
+// Sends the rest of `file` a piece at a time, as the socket takes them; the file goes once it is
+// sent. A file that cannot be read to its end ends the connection, so that the answer is seen to
+// be short.
+void SendRest(QTcpSocket* socket, QFile* file) {
   while (socket->bytesToWrite() < kPieceBytes && !file->atEnd()) {
     const QByteArray piece = file->read(kPieceBytes);
     if (piece.isEmpty()) break;
     socket->write(piece);
   }
-  if (file->atEnd() || file->error() != QFileDevice::NoError) {
-    QObject::disconnect(socket, &QTcpSocket::bytesWritten, nullptr, nullptr);
-    file->close();
-    socket->disconnectFromHost();
-  }
+  const bool failed = file->error() != QFileDevice::NoError;
+  if (!file->atEnd() && !failed) return;
+  QObject::disconnect(socket, &QTcpSocket::bytesWritten, file, nullptr);
+  file->deleteLater();
+  if (failed) socket->disconnectFromHost();
 }
 
 }  // namespace
@@ -94,22 +87,25 @@ QByteArray ContentTypeOf(const QString& fileName) {
   return "application/octet-stream";
 }
 
-CopyServer::CopyServer(const QString& folder, QObject* parent) : QObject(parent) {
+CopyServer::CopyServer(const QString& folder, QObject* parent) : QAbstractHttpServer(parent) {
   folder_ = QDir::cleanPath(QDir(folder).absolutePath());
   if (!folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
-  server_ = new QTcpServer(this);
-  connect(server_, &QTcpServer::newConnection, this, &CopyServer::OnConnection);
+  realFolder_ = QFileInfo(folder_).canonicalFilePath();
+  if (!realFolder_.isEmpty() && !realFolder_.endsWith(QLatin1Char('/'))) {
+    realFolder_ += QLatin1Char('/');
+  }
 }
 
-CopyServer::~CopyServer() { server_->close(); }
-
-bool CopyServer::Listen() { return server_->listen(QHostAddress::LocalHost, 0); }
+bool CopyServer::Listen() {
+  if (port_ == 0) port_ = listen(QHostAddress::LocalHost, 0);
+  return port_ != 0;
+}
 
 QUrl CopyServer::Origin() const {
   QUrl origin;
   origin.setScheme(QStringLiteral("http"));
   origin.setHost(QStringLiteral("127.0.0.1"));
-  origin.setPort(server_->serverPort());
+  origin.setPort(port_);
   origin.setPath(QStringLiteral("/"));
   return origin;
 }
@@ -124,83 +120,70 @@ QUrl CopyServer::AddressOf(const QString& file) const {
 }
 
 QString CopyServer::FileOf(const QUrl& address) const {
-  if (!server_->isListening()) return {};
+  if (port_ == 0) return {};
   if (address.scheme().toLower() != QLatin1String("http") ||
-      address.host() != QLatin1String("127.0.0.1") || address.port(80) != server_->serverPort()) {
+      address.host() != QLatin1String("127.0.0.1") || address.port(80) != port_) {
     return {};
   }
-  const QString path = QDir::cleanPath(folder_ + address.path(QUrl::FullyDecoded));
+  const QString decoded = address.path(QUrl::FullyDecoded);
+  // A name with a zero byte in it would be cut short on its way to the disk.
+  if (decoded.contains(QChar(0))) return {};
+  const QString path = QDir::cleanPath(folder_ + decoded);
   if (path + QLatin1Char('/') == folder_) return folder_;
   if (!path.startsWith(folder_)) return {};
   return path;
 }
 
-void CopyServer::OnConnection() {
-  while (QTcpSocket* socket = server_->nextPendingConnection()) {
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, &QTcpSocket::abort);
-    timeout->start(kHeadTimeoutMs);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, timeout] {
-      if (socket->property("answered").toBool()) {
-        socket->readAll();  // a body or a second request: this server answers one per connection
-        return;
-      }
-      const QByteArray head = socket->peek(kMaxHeadBytes + 4);
-      if (!head.contains("\r\n\r\n") && !head.contains("\n\n")) {
-        if (head.size() > kMaxHeadBytes) {
-          socket->setProperty("answered", true);
-          SendError(socket, "431 Request Header Fields Too Large", true);
-        }
-        return;
-      }
-      timeout->stop();
-      socket->setProperty("answered", true);
-      Answer(socket);
-    });
+QString CopyServer::ServedFile(const QUrl& address) const {
+  QString path = FileOf(address);
+  if (path.isEmpty()) return {};
+  if (QFileInfo(path).isDir()) path = QDir::cleanPath(path) + QStringLiteral("/index.html");
+  // The file itself, not a link out of the folder.
+  const QString real = QFileInfo(path).canonicalFilePath();
+  if (real.isEmpty() || realFolder_.isEmpty() || !real.startsWith(realFolder_) ||
+      !QFileInfo(real).isFile()) {
+    return {};
   }
+  return real;
 }
 
-void CopyServer::Answer(QTcpSocket* socket) {
-  const QByteArray requestLine = socket->readLine(kMaxHeadBytes).trimmed();
-  socket->readAll();
-  const QList<QByteArray> parts = requestLine.split(' ');
-  if (parts.size() != 3 || !parts[2].startsWith("HTTP/")) {
-    SendError(socket, "400 Bad Request", true);
-    return;
+bool CopyServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  QHttpServerResponder responder = makeResponder(request, socket);
+  const bool head = request.method() == QHttpServerRequest::Method::Head;
+  if (request.method() != QHttpServerRequest::Method::Get && !head) {
+    SendError(responder, StatusCode::MethodNotAllowed, "405 Method Not Allowed");
+    return true;
   }
-  const bool head = parts[0] == "HEAD";
-  if (parts[0] != "GET" && !head) {
-    SendError(socket, "405 Method Not Allowed", true);
-    return;
+  // The request's own path on this server's origin, whatever host it named.
+  QUrl address = Origin();
+  address.setPath(request.url().path(QUrl::FullyEncoded), QUrl::TolerantMode);
+  const QString file = ServedFile(address);
+  auto* content = new QFile(file);
+  if (file.isEmpty() || !content->open(QIODevice::ReadOnly)) {
+    delete content;
+    SendError(responder, StatusCode::NotFound, "404 Not Found");
+    return true;
   }
-  const QByteArray target = parts[1];
-  if (!target.startsWith('/')) {
-    SendError(socket, "400 Bad Request", !head);
-    return;
-  }
-  QString path =
-      FileOf(QUrl(Origin().toString(QUrl::StripTrailingSlash) + QString::fromLatin1(target)));
-  if (!path.isEmpty() && QFileInfo(path).isDir()) {
-    path = QDir::cleanPath(path) + QStringLiteral("/index.html");
-  }
-  // The file itself, not a link out of the folder.
-  const QString real = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
-  const QString realFolder = QFileInfo(folder_).canonicalFilePath() + QLatin1Char('/');
-  auto* file = new QFile(real, socket);
-  if (real.isEmpty() || !real.startsWith(realFolder) || !QFileInfo(real).isFile() ||
-      !file->open(QIODevice::ReadOnly)) {
-    SendError(socket, "404 Not Found", !head);
-    return;
-  }
-  socket->write(StatusHead("200 OK", ContentTypeOf(real), file->size()));
+  responder.writeStatusLine(StatusCode::Ok);
+  responder.writeHeader("Content-Type", ContentTypeOf(file));
+  responder.writeHeader("Content-Length", QByteArray::number(content->size()));
+  responder.writeHeader("Cache-Control", "no-store");
+  responder.writeBody(QByteArray());  // the end of the head
   if (head) {
-    socket->disconnectFromHost();
-    return;
+    delete content;
+    return true;
   }
-  connect(socket, &QTcpSocket::bytesWritten, file, [socket, file] { SendPieces(socket, file); });
-  SendPieces(socket, file);
+  // The body follows as the connection takes it, not all of it in memory at once.
+  content->setParent(socket);
+  connect(socket, &QTcpSocket::bytesWritten, content,
+          [socket, content] { SendRest(socket, content); });
+  SendRest(socket, content);
+  return true;
+}
+
+void CopyServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+  QHttpServerResponder responder = makeResponder(request, socket);
+  SendError(responder, StatusCode::NotFound, "404 Not Found");
 }
 
 }  // namespace zandrel::browser

@@ -1,24 +1,25 @@
-// A small web server for one saved copy: it serves the files of the copy's folder on 127.0.0.1,
-// as any static web server would, so that a page whose scripts fetch files can be checked the way
-// it works. Only files inside the folder are served; everything else is "404 Not Found".
+// The web server of one saved copy: it serves the files of the copy's folder on 127.0.0.1, as any
+// static web server would, so that a page whose scripts fetch files can be checked the way it
+// works. Only files inside the folder are served (no way out through "..", its escaped forms or a
+// link); everything else is "404 Not Found".
 #pragma once
 
-#include <QObject>
+#include <QAbstractHttpServer>
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
-class QTcpServer;
+class QHttpServerRequest;
 class QTcpSocket;
 
 namespace zandrel::browser {
 
-class CopyServer : public QObject {
+class CopyServer : public QAbstractHttpServer {
   Q_OBJECT
 
  public:
   // Serves `folder` (its files and the folders below it) once Listen has succeeded.
   explicit CopyServer(const QString& folder, QObject* parent = nullptr);
-  ~CopyServer() override;
 
   // Listens on 127.0.0.1 on a free port. False when no port could be had.
   bool Listen();
@@ -33,12 +34,18 @@ class CopyServer : public QObject {
   // names no path inside the folder): the decoded path, query and fragment aside.
   QString FileOf(const QUrl& address) const;
 
- private:
-  void OnConnection();
-  void Answer(QTcpSocket* socket);
+ protected:
+  bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+  void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
-  QString folder_;  // absolute and clean, ending in "/"
-  QTcpServer* server_ = nullptr;
+ private:
+  // The file of the folder a request's path names, a folder's being its index.html; "" when
+  // there is none (or it lies outside the folder, through a link or otherwise).
+  QString ServedFile(const QUrl& address) const;
+
+  QString folder_;      // absolute and clean, ending in "/"
+  QString realFolder_;  // the same with its links resolved, ending in "/"
+  quint16 port_ = 0;
 };
 
 // The media type a file is served with, from its name's extension.

@@ -21,25 +21,17 @@ struct Exchange {
   QPointer<PageRender> render;
 };
 
-RenderResult Stopped() {
-  RenderResult result;
-  result.reason = kRenderStoppedReason;
-  return result;
-}
+RenderResult Failed(RenderError::Kind kind) { return Failure(RenderError{kind, {}}); }
 
 }  // namespace
 
-InProcessRenderer::InProcessRenderer(QObject* home, RenderTimes times)
+InProcessRenderer::InProcessRenderer(QObject* home, HeadlessTimes times)
     : home_(home), times_(times) {}
 
 RenderResult InProcessRenderer::Render(const RenderRequest& request, std::stop_token stop) {
   QObject* home = home_.data();
-  if (!home) {
-    RenderResult result;
-    result.reason = "浏览器无法启动";
-    return result;
-  }
-  if (stop.stop_requested()) return Stopped();
+  if (!home) return Failed(RenderError::Kind::NoBrowser);
+  if (stop.stop_requested()) return Failed(RenderError::Kind::Stopped);
 
   if (QThread::currentThread() == home->thread()) {
     PageRender render(request, times_);
@@ -72,11 +64,7 @@ RenderResult InProcessRenderer::Render(const RenderRequest& request, std::stop_t
         render->Start();
       },
       Qt::QueuedConnection);
-  if (!posted) {
-    RenderResult result;
-    result.reason = "浏览器无法启动";
-    return result;
-  }
+  if (!posted) return Failed(RenderError::Kind::NoBrowser);
 
   QPointer<QObject> guardedHome(home);
   const std::stop_callback stopRender(stop, [exchange, guardedHome] {
@@ -96,7 +84,7 @@ RenderResult InProcessRenderer::Render(const RenderRequest& request, std::stop_t
   {
     std::unique_lock lock(exchange->mutex);
     exchange->changed.wait(lock, [&] { return exchange->done || stop.stop_requested(); });
-    result = exchange->done ? exchange->result : Stopped();
+    result = exchange->done ? exchange->result : Failed(RenderError::Kind::Stopped);
   }
   return result;
 }

@@ -14,16 +14,16 @@ namespace zandrel::browser {
 
 class InProcessRenderer : public PageRenderer {
  public:
-  explicit InProcessRenderer(QObject* home, RenderTimes times = {});
+  explicit InProcessRenderer(QObject* home, HeadlessTimes times = {});
 
   // From a worker thread: waits for the render on `home`'s thread. On `home`'s own thread: runs
-  // the render in a local event loop. Returns at once (stopped) when `stop` is requested, and
-  // not ok when `home` is gone.
+  // the render in a local event loop. Returns at once (Stopped) when `stop` is requested, and
+  // NoBrowser when `home` is gone.
   RenderResult Render(const RenderRequest& request, std::stop_token stop) override;
 
  private:
   QPointer<QObject> home_;
-  RenderTimes times_;
+  HeadlessTimes times_;
 };
 
 }  // namespace zandrel::browser

@@ -7,17 +7,18 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "app/render_wire.h"
 #include "app/version.h"
 #include "browser/browser_setup.h"
 #include "browser/page_render.h"
+#include "browser/program_options.h"
 
 namespace {
 
@@ -37,39 +38,48 @@ const char* const kUsage =
     "  -h, --help            显示本帮助\n"
     "      --version         显示版本\n";
 
-bool ParseArguments(const std::vector<std::string>& args, zandrel::RenderRequest& request,
-                    bool& fromArguments, bool& help, bool& version, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "-h" || arg == "--help") {
-      help = true;
-    } else if (arg == "--version") {
-      version = true;
-    } else if (arg == "--snapshot") {
-      request.mode = zandrel::RenderMode::Snapshot;
-    } else if (arg == "--timeout") {
-      if (i + 1 >= args.size()) {
-        error = "--timeout 需要秒数";
-        return false;
-      }
-      const std::string& value = args[++i];
-      char* end = nullptr;
-      const long seconds = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || seconds <= 0 || seconds > 3600) {
-        error = "--timeout 需要 1 到 3600 之间的秒数";
-        return false;
-      }
-      request.timeout = std::chrono::seconds(seconds);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "未知选项 " + arg;
+struct RenderOptions {
+  zandrel::RenderRequest request;
+  bool fromArguments = false;  // the page address was given on the command line
+  bool help = false;
+  bool version = false;
+};
+
+bool ParseArguments(const QStringList& arguments, RenderOptions& options, QString& error) {
+  QCommandLineParser parser;
+  zandrel::browser::PrepareParser(parser);
+  const QCommandLineOption snapshot(QStringLiteral("snapshot"));
+  const QCommandLineOption timeout(QStringLiteral("timeout"), {}, QStringLiteral("seconds"));
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  const QCommandLineOption version(QStringLiteral("version"));
+  parser.addOptions({snapshot, timeout, help, version});
+  if (!parser.parse(arguments)) {
+    const QString unknown = zandrel::browser::UnknownOption(parser, arguments);
+    // The only other mistake the parser finds here is the seconds missing after --timeout.
+    error = unknown.isEmpty() ? QStringLiteral("--timeout 需要秒数")
+                              : QStringLiteral("未知选项 ") + unknown;
+    return false;
+  }
+  options.help = parser.isSet(help);
+  options.version = parser.isSet(version);
+  if (parser.isSet(snapshot)) options.request.mode = zandrel::RenderMode::Snapshot;
+  if (parser.isSet(timeout)) {
+    bool whole = false;
+    const int seconds = parser.value(timeout).toInt(&whole);
+    if (!whole || seconds <= 0 || seconds > 3600) {
+      error = QStringLiteral("--timeout 需要 1 到 3600 之间的秒数");
       return false;
-    } else if (fromArguments) {
-      error = "只能加载一个网页";
-      return false;
-    } else {
-      request.pageAddress = arg;
-      fromArguments = true;
     }
+    options.request.timeout = std::chrono::seconds(seconds);
+  }
+  const QStringList pages = parser.positionalArguments();
+  if (pages.size() > 1) {
+    error = QStringLiteral("只能加载一个网页");
+    return false;
+  }
+  if (!pages.isEmpty()) {
+    options.request.pageAddress = pages.first().toStdString();
+    options.fromArguments = true;
   }
   return true;
 }
@@ -100,25 +110,22 @@ bool WriteAll(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zandrel::RenderRequest request;
-  bool fromArguments = false;
-  bool help = false;
-  bool version = false;
-  std::string error;
-  if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), request, fromArguments, help,
-                      version, error)) {
-    std::fprintf(stderr, "zandrel-render: %s\n\n%s", error.c_str(), kUsage);
+  RenderOptions options;
+  QString error;
+  if (!ParseArguments(zandrel::browser::ArgumentsOf(argc, argv), options, error)) {
+    std::fprintf(stderr, "zandrel-render: %s\n\n%s", error.toUtf8().constData(), kUsage);
     return kUsageError;
   }
-  if (help) {
+  if (options.help) {
     std::fputs(kUsage, stdout);
     return kAnswered;
   }
-  if (version) {
+  if (options.version) {
     std::printf("zandrel-render %s\n", zandrel::kVersionTag);
     return kAnswered;
   }
-  if (!fromArguments) {
+  zandrel::RenderRequest request = options.request;
+  if (!options.fromArguments) {
     const auto read = zandrel::DecodeRenderRequest(ReadStandardInput());
     if (!read) {
       std::fprintf(stderr, "zandrel-render: 标准输入上没有完整的请求\n");

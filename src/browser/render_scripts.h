@@ -22,10 +22,23 @@ enum ScrollStep {
 // Back to the top of the page.
 extern const char* const kScrollToTopScript;
 
-// The snapshot: {document: doctype + root markup, canvases: [PNG data addresses]}. Works on a
-// copy of the document: form values go into attributes, each canvas becomes an <img> of
-// "images/canvas-N.png" (N from 1, in document order, matching `canvases`), style elements whose
-// rules scripts changed hold the rules the browser holds, and scripts are made inert.
+// The addresses whose load failed, as the tracker saw them: resources of the document's elements
+// (images that could not be shown included), images made by scripts, fetch() calls and
+// XMLHttpRequests answered with an error status or not at all.
+extern const char* const kFailedAddressesScript;
+
+// In the page's own world: an @font-face rule for each font face a script added to the document
+// through the font API (new FontFace, document.fonts.add), with its source (addresses made
+// absolute) and descriptors.
+extern const char* const kFontRulesScript;
+
+// The snapshot, a function of the font rules (kFontRulesScript's answer) to be called with them:
+// {document: doctype + root markup, canvases: [PNG data addresses]}. Works on a copy of the
+// document: form values go into attributes, each canvas becomes an <img> of
+// "images/canvas-N.png" (N from 1, in document order, matching `canvases`) laid out in the
+// canvas's box, style elements whose rules scripts changed hold the rules the browser holds, the
+// font rules go into a style element at the end of the head, and scripts, and links that preload
+// scripts, are made inert.
 extern const char* const kSnapshotScript;
 
 }  // namespace zandrel::browser

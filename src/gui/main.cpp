@@ -1,10 +1,12 @@
 // zandrel: the desktop program.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+#include <QStringList>
 #include <cstdio>
-#include <cstring>
 
 #include "app/program_folder.h"
+#include "browser/program_options.h"
 #include "gui/main_window.h"
 #include "gui/program_setup.h"
 #include "gui/screenshot.h"
@@ -30,18 +32,24 @@ constexpr const char* kUsage =
     "  ZANDREL_SCREENSHOT_DIR  把两个窗口的截图保存到该文件夹后退出\n";
 
 // --help and --version print and end the program before any window (or display) is needed.
-// Returns true when one of them was given.
+// Returns true when one of them was given. Options the window program does not know are Qt's
+// own (-platform, -style, ...) and go on to the application object.
 bool PrintedInformation(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--") == 0) break;
-    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return true;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s\n", kVersionText);
-      return true;
-    }
+  const QStringList arguments = zandrel::browser::ArgumentsOf(argc, argv);
+  QCommandLineParser parser;
+  zandrel::browser::PrepareParser(parser);
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  const QCommandLineOption version(QStringLiteral("version"));
+  parser.addOptions({help, version});
+  // Options it does not know are Qt's; what it knows is read all the same.
+  parser.parse(arguments);
+  if (parser.isSet(help)) {
+    std::fputs(kUsage, stdout);
+    return true;
+  }
+  if (parser.isSet(version)) {
+    std::printf("%s\n", kVersionText);
+    return true;
   }
   return false;
 }

@@ -455,7 +455,7 @@ void MainWindow::OnRunEnded(bool pageSaved, const std::vector<CopiedPage>& pages
 
 void MainWindow::StartCopyCheck(const QString& pageFile, RenderMode mode) {
   // The new check's page takes the panel before the previous check and its page go.
-  auto* check = new CopyCheck(helpPanel_, browser::CopyCheckTimes{}, this);
+  auto* check = new CopyCheck(helpPanel_, browser::kCopyCheckTimes, this);
   delete copyCheck_;
   copyCheck_ = check;
   connect(check, &CopyCheck::Finished, this, &MainWindow::OnCopyCheckFinished);

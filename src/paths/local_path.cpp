@@ -108,6 +108,21 @@ std::vector<std::string> PathNames(std::string_view path, Stepping mode) {
   }
 }
 
+// The address a file's name is made from, without its query and fragment. Its "./" and "../"
+// segments are resolved as the request resolves them, so the name holds the folder the file has
+// on the server whichever spelling the run met first ("css/../p/a.css" and "p/a.css" are both
+// "p/a.css"). An address that resolves to a folder keeps its name as written, and so does one of
+// a GBK run, where a "/" byte may be the second half of a character.
+std::string NamingAddress(std::string_view address, Stepping mode) {
+  std::string plain(WithoutQueryAndFragment(address));
+  if (mode != Stepping::Byte ||
+      (plain.find("/./") == std::string::npos && plain.find("/../") == std::string::npos))
+    return plain;
+  std::string resolved = WithoutDotSegments(plain);
+  if (resolved.empty() || resolved.back() == '/') return plain;
+  return resolved;
+}
+
 // Longer paths from the page are not made: the file takes its by-page-path name instead.
 constexpr size_t kMaxPathFromPageBytes = 3000;
 
@@ -142,7 +157,7 @@ std::string LocalPath(std::string_view address, const GrabJob& job, const RunSta
 
 std::string LocalPathIn(std::string_view address, SaveLayout layout, const RunState& state) {
   const std::string proposed =
-      NameFromAddress(WithoutQueryAndFragment(address), layout, state.stepping);
+      NameFromAddress(NamingAddress(address, state.stepping), layout, state.stepping);
   return state.ledger.NameFor(RequestAddressOf(address), proposed);
 }
 
@@ -181,6 +196,38 @@ std::string PathFromPage(std::string_view address, std::string_view pageDirector
     proposed = NameFromAddress(WithoutQueryAndFragment(address), SaveLayout::ByPagePath, mode);
   }
   return proposed;
+}
+
+std::string ScriptFolderOf(std::string_view scriptAddress) {
+  if (!HasWebScheme(scriptAddress)) return {};
+  const std::string script = RequestAddressOf(WithoutQueryAndFragment(scriptAddress)).Text();
+  const AddressParts parts = SplitAddress(script);
+  const size_t slash = script.rfind('/');
+  if (slash == std::string::npos || slash < parts.pathStart) return {};
+  return script.substr(0, slash + 1);
+}
+
+std::string PathBesideScript(std::string_view address, std::string_view scriptFolder,
+                             std::string_view scriptName, Stepping mode) {
+  if (scriptFolder.empty() || !HasWebScheme(address)) return {};
+  const std::string file = RequestAddressOf(WithoutQueryAndFragment(address)).Text();
+  if (file.size() <= scriptFolder.size() || !file.starts_with(scriptFolder)) return {};
+  const size_t nameEnd = scriptName.rfind('/');
+  std::string path(nameEnd == std::string_view::npos ? std::string_view()
+                                                     : scriptName.substr(0, nameEnd + 1));
+  // The names below the folder, each made safe; an empty one (a folder address, "a//b") has no
+  // file of its own there.
+  const std::string_view rest = std::string_view(file).substr(scriptFolder.size());
+  size_t from = 0;
+  while (from <= rest.size()) {
+    const size_t slash = std::min(rest.find('/', from), rest.size());
+    if (slash == from) return {};
+    path += DiskName(rest.substr(from, slash - from), mode);
+    if (slash < rest.size()) path += "/";
+    from = slash + 1;
+  }
+  if (path.size() > kMaxPathFromPageBytes) return {};
+  return path;
 }
 
 std::string ToForwardSlashes(std::string_view path, Stepping mode) {

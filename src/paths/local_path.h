@@ -41,6 +41,20 @@ std::string LocalPathFromPage(std::string_view address, std::string_view pageDir
 std::string PathFromPage(std::string_view address, std::string_view pageDirectoryAddress,
                          Stepping mode);
 
+// The folder of a script's address, where the files it loads relative to itself lie: its request
+// address up to the last "/" of its path ("http://cdn/lib/es5/tex.js?v=3" ->
+// "http://cdn/lib/es5/"); "" for an address that is not http(s).
+std::string ScriptFolderOf(std::string_view scriptAddress);
+
+// Where a file that lies under a script's folder is saved: at its path from that folder, beside
+// the script's saved name ("http://cdn/lib/es5/input/tex/color.js" under "http://cdn/lib/es5/",
+// script saved as "js/tex.js": "js/input/tex/color.js"), so that the script finds what it loads
+// relative to its own address. Each name is made safe as in every path. "" when the address is
+// not under the folder (compared as requests are), names a folder, or the path would not fit
+// the disk.
+std::string PathBesideScript(std::string_view address, std::string_view scriptFolder,
+                             std::string_view scriptName, Stepping mode);
+
 // Creates the folders a local path lies in under SaveFolder, each that is missing, and none
 // beyond a symbolic link. Quiet when it cannot: the write that follows reports the failure.
 void MakeHoldingFolder(const GrabJob& job, const RunState& state, std::string_view localPath);

@@ -65,13 +65,13 @@ std::optional<FetchError> FetchAndSave(RunContext& run, const std::string& addre
 
 }  // namespace
 
-Downloaded Downloader::DownloadFromPage(const std::string& address, std::string_view prefix,
-                                        std::string_view separator) {
-  fromPage_ = true;
+Downloaded Downloader::DownloadAs(const std::string& address, const std::string& proposed,
+                                  std::string_view prefix, std::string_view separator) {
+  proposed_ = &proposed;
   struct Restore {
-    bool& flag;
-    ~Restore() { flag = false; }
-  } restore{fromPage_};
+    const std::string*& name;
+    ~Restore() { name = nullptr; }
+  } restore{proposed_};
   return Download(address, DownloadForm::Plain, prefix, separator);
 }
 
@@ -91,7 +91,7 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   std::optional<FetchError> failure;
   std::string local;
   try {
-    local = fromPage_ ? LocalPathFromPage(address, run_.job.pageDirectoryAddress, run_.state)
+    local = proposed_ ? run_.state.ledger.NameFor(key, *proposed_)
                       : LocalPath(address, run_.job, run_.state);
     result.diskPath = DiskPath(run_.job, run_.state, local);
     if (Reuse(key, body, failure)) {
@@ -141,12 +141,11 @@ Downloaded Downloader::Download(const std::string& address, DownloadForm form,
   return result;
 }
 
-bool Downloader::CopyFromPage(const std::string& address) {
+bool Downloader::CopyAs(const std::string& address, const std::string& proposed) {
   const RequestAddress key = RequestAddressOf(address);
   const DownloadLedger::Entry* entry = run_.state.ledger.Find(key);
   if (!entry || entry->state != DownloadLedger::State::Saved || entry->name.empty()) return false;
-  const std::string local =
-      PathFromPage(address, run_.job.pageDirectoryAddress, run_.state.stepping);
+  const std::string& local = proposed;
   if (local == entry->name) return true;
   if (run_.stop.stop_requested() || run_.state.filesWritten >= run_.job.maxFiles) return false;
   std::string body;

@@ -39,17 +39,17 @@ class Downloader {
   Downloaded Download(const std::string& address, DownloadForm form, std::string_view prefix,
                       std::string_view separator);
 
-  // As Download (plain form), the file saved at its path from the page's folder whatever the
-  // job's layout (LocalPathFromPage), so that a reference a script builds from the page's address
-  // finds it.
-  Downloaded DownloadFromPage(const std::string& address, std::string_view prefix,
-                              std::string_view separator);
+  // As Download (plain form), the file saved under `proposed` whatever the job's layout (a path
+  // where a script of the page looks for it: from the page's folder, beside the script), or the
+  // name the ledger gives for it (DownloadLedger::NameFor).
+  Downloaded DownloadAs(const std::string& address, const std::string& proposed,
+                        std::string_view prefix, std::string_view separator);
 
-  // For an address saved under the name its layout gives: a copy of its file at its path from
-  // the page's folder as well (PathFromPage), where a reference a script builds from the page's
-  // address looks for it, within the run's limits. Nothing is fetched and no line is posted; the
-  // copy goes into the mapping log. True when the file is there (or is the saved file itself).
-  bool CopyFromPage(const std::string& address);
+  // For an address saved under the name its layout gives: a copy of its file under `proposed` as
+  // well, where a script of the page looks for it, within the run's limits. Nothing is fetched and
+  // no line is posted; the copy goes into the mapping log and the ledger records the second name.
+  // True when the file is there (or is the saved file itself).
+  bool CopyAs(const std::string& address, const std::string& proposed);
 
   // Addresses that will (or, found by looking ahead, may) be downloaded soon, in order.
   void Prefetch(const std::vector<std::string>& addresses);
@@ -71,7 +71,7 @@ class Downloader {
              std::optional<FetchError>& failure) const;
 
   RunContext& run_;
-  bool fromPage_ = false;  // DownloadFromPage is under way
+  const std::string* proposed_ = nullptr;  // DownloadAs is under way with this name
 };
 
 // Enters an address in the run's ledger: saved at `diskPath` under the name `localPath` ("" for

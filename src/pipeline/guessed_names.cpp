@@ -28,6 +28,13 @@ void PrefetchFirstGuesses(Downloader& downloader, const ResourceList& names) {
 
 void DownloadGuesses(RunContext& run, Downloader& downloader, const ResourceList& names,
                      std::string_view prefix, std::string_view separator, bool first) {
+  DownloadOnBudget(run, downloader, names, first, [&](const std::string& address) {
+    return downloader.Download(address, DownloadForm::Plain, prefix, separator).ok;
+  });
+}
+
+void DownloadOnBudget(RunContext& run, Downloader& downloader, const ResourceList& names,
+                      bool first, const DownloadName& download) {
   size_t failedInARow = 0;
   size_t announced = 0;  // names[0, announced) were given to the fetcher
   for (size_t i = 0; i < names.size(); ++i) {
@@ -45,7 +52,7 @@ void DownloadGuesses(RunContext& run, Downloader& downloader, const ResourceList
       PrefetchRange(downloader, names, std::max(announced, i), allowed, first);
       announced = allowed;
     }
-    if (downloader.Download(names[i], DownloadForm::Plain, prefix, separator).ok)
+    if (download(names[i]))
       failedInARow = 0;
     else
       ++failedInARow;

@@ -4,6 +4,7 @@
 // its names in a row have failed, the rest of them are not requested.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "pipeline/downloader.h"
@@ -27,5 +28,12 @@ void PrefetchFirstGuesses(Downloader& downloader, const ResourceList& names);
 // images, which the run waits for before the page's other files).
 void DownloadGuesses(RunContext& run, Downloader& downloader, const ResourceList& names,
                      std::string_view prefix, std::string_view separator, bool first = false);
+
+// Downloads one name of a budgeted list; true when its file was saved.
+using DownloadName = std::function<bool(const std::string& address)>;
+
+// As DownloadGuesses, each name downloaded by `download` (which posts its line).
+void DownloadOnBudget(RunContext& run, Downloader& downloader, const ResourceList& names,
+                      bool first, const DownloadName& download);
 
 }  // namespace zandrel

@@ -1,6 +1,10 @@
 #include "pipeline/resource_pipeline.h"
 
+#include <unordered_set>
+
 #include "paths/address.h"
+#include "paths/address_parts.h"
+#include "paths/local_path.h"
 #include "paths/page_path.h"
 #include "paths/request_address_of.h"
 #include "pipeline/downloader.h"
@@ -178,10 +182,83 @@ void DownloadAll(Downloader& downloader, const PackedReferences& references, Ref
     downloader.Download(std::string(references.Address(k)), DownloadForm::Plain, "", " ");
 }
 
-// The files the browser loaded that no scan asked for: saved at their paths from the page's
-// folder, and rewritten wherever their address is written out in the page or a script.
-void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
+// Whether an address names a script file (".js", ".mjs"), its query aside.
+bool NamesAScript(std::string_view address) {
+  const AddressParts parts = SplitAddress(address);
+  const std::string path = AsciiLower(parts.path);
+  return path.ends_with(".js") || path.ends_with(".mjs");
+}
+
+// The saved scripts whose folder a file they load relative to their own address lies in: such a
+// file is saved at its path from that folder beside the script's saved file. A script in the
+// page's folder or above it claims nothing: the files there are the page's, saved where the
+// page's address leads.
+class ScriptFolders {
+ public:
+  ScriptFolders(const RunContext& run)
+      : run_(run), pageFolder_(RequestAddressOf(run.job.pageDirectoryAddress).Text()) {}
+
+  // A script of the run, when it was saved under a name.
+  void Add(const std::string& address) {
+    const std::string folder = ScriptFolderOf(address);
+    if (folder.empty() || pageFolder_.starts_with(folder)) return;
+    const RequestAddress key = RequestAddressOf(address);
+    const DownloadLedger::Entry* entry = run_.state.ledger.Find(key);
+    if (!entry || entry->state != DownloadLedger::State::Saved || entry->name.empty()) return;
+    folders_.push_back({folder, entry->name, key});
+  }
+
+  // Where a file the browser loaded lies beside the script of the deepest folder that holds it
+  // (a script is not beside itself); "" when no saved script's folder holds it.
+  std::string BesideScript(const std::string& address) const {
+    const Stepping mode = run_.state.stepping;
+    const RequestAddress key = RequestAddressOf(address);
+    std::string place;
+    size_t depth = 0;
+    for (const Folder& folder : folders_) {
+      if (folder.address.size() <= depth || folder.script == key) continue;
+      std::string beside = PathBesideScript(address, folder.address, folder.scriptName, mode);
+      if (beside.empty()) continue;
+      place = std::move(beside);
+      depth = folder.address.size();
+    }
+    return place;
+  }
+
+  // At its path from the page's folder, where the page's scripts look for it.
+  std::string FromPage(const std::string& address) const {
+    return PathFromPage(address, run_.job.pageDirectoryAddress, run_.state.stepping);
+  }
+
+  // Where a file the browser loaded is saved: beside its script, else from the page's folder.
+  std::string PlaceOf(const std::string& address) const {
+    std::string place = BesideScript(address);
+    return place.empty() ? FromPage(address) : place;
+  }
+
+ private:
+  struct Folder {
+    std::string address;     // "http://cdn/lib/es5/"
+    std::string scriptName;  // "js/tex.js"
+    RequestAddress script;
+  };
+  const RunContext& run_;
+  std::string pageFolder_;
+  std::vector<Folder> folders_;
+};
+
+// The files the browser loaded that no scan asked for: saved where the page's scripts look for
+// them (ScriptFolders::PlaceOf), and rewritten wherever their address is written out in the page
+// or a script. Those the browser saw fail are not asked for again, and the rest are guesses on a
+// budget: a page whose scripts asked for thousands of missing files sends only a few of them.
+void DownloadBrowserFiles(RunContext& run, Downloader& downloader, const ResourceList& pageScripts,
                           PackedReferences& pageReferences) {
+  ScriptFolders folders(run);
+  for (const std::string& script : pageScripts) folders.Add(script);
+  std::unordered_set<RequestAddress> failed;
+  for (const std::string& address : run.state.browserFailed)
+    failed.insert(RequestAddressOf(address));
+
   ResourceList wanted;
   ResourceList saved;  // by an earlier step, under its layout's name
   const RequestAddress page = RequestAddressOf(run.job.pageAddress);
@@ -189,19 +266,34 @@ void DownloadBrowserFiles(RunContext& run, Downloader& downloader,
     if (!HasWebScheme(address)) continue;
     const RequestAddress key = RequestAddressOf(address);
     if (key == page) continue;
-    (run.state.ledger.Find(key) ? saved : wanted).push_back(address);
+    if (run.state.ledger.Find(key)) {
+      saved.push_back(address);
+    } else if (failed.contains(key)) {
+      // Its references point at the web, as a failed file's do.
+      run.state.ledger.MarkNotRequested(key);
+    } else {
+      wanted.push_back(address);
+    }
   }
   if (!wanted.empty()) {
     run.status.AppendLine("开始下载浏览器加载的文件...");
-    downloader.Prefetch(wanted);
-    for (const std::string& address : wanted) {
+    DownloadOnBudget(run, downloader, wanted, false, [&](const std::string& address) {
+      if (!downloader.DownloadAs(address, folders.PlaceOf(address), "", " ").ok) return false;
       // The page's references are rewritten in the page and in its scripts.
-      if (downloader.DownloadFromPage(address, "", " ").ok) pageReferences.Add(address, address);
-    }
+      pageReferences.Add(address, address);
+      // A script a loader loaded loads its own parts in turn.
+      if (NamesAScript(address)) folders.Add(address);
+      return true;
+    });
   }
-  // A loader that builds a file's address (a module name without its extension) finds the file
-  // only where the page's address leads.
-  for (const std::string& address : saved) downloader.CopyFromPage(address);
+  // A file saved under its layout's name is also where the page's scripts look for it: a loader
+  // builds a file's address (a module name without its extension) from the page's address or
+  // from its own.
+  for (const std::string& address : saved) {
+    const std::string beside = folders.BesideScript(address);
+    if (!beside.empty()) downloader.CopyAs(address, beside);
+    downloader.CopyAs(address, folders.FromPage(address));
+  }
 }
 
 }  // namespace
@@ -304,7 +396,7 @@ SavedPage DownloadPageFiles(RunContext& run, int frameLevel) {
   for (const ResourceList& images : imagesPerStylesheet)
     DownloadGuesses(run, downloader, images, "", " ");
 
-  DownloadBrowserFiles(run, downloader, lists.pageReferences);
+  DownloadBrowserFiles(run, downloader, lists.pageScripts, lists.pageReferences);
   // The scans are over; the rewriting asks nothing of the matches they recorded (on a page of
   // 500,000 references they hold about 48 MB).
   run.state.seenMatches.Clear();
@@ -318,6 +410,7 @@ SavedPage DownloadPageFiles(RunContext& run, int frameLevel) {
   saved.stylesheetImports = std::move(lists.stylesheetImports);
   saved.scripts = std::move(lists.scripts);
   saved.scriptImages = std::move(lists.scriptImages);
+  saved.pageScriptNames = std::move(lists.pageScriptNames);
   saved.links = std::move(pageLinks.links);
   if (frameLevel < kFrameLevels)
     saved.frames = DownloadFramePages(run, downloader, pageLinks.frames, frameLevel + 1);
@@ -329,8 +422,9 @@ void RewritePage(RunContext& run, const SavedPage& page) {
   RunContext context{job, run.state, run.status, run.mapping, run.fetcher, run.stop};
   run.state.stepping = page.stepping;
   run.state.baseAddress = page.baseAddress;
-  LocalizeSavedFiles(context, {page.pageReferences, page.stylesheetList, page.stylesheetImages,
-                               page.stylesheetImports, page.scripts, page.scriptImages});
+  LocalizeSavedFiles(
+      context, {page.pageReferences, page.stylesheetList, page.stylesheetImages,
+                page.stylesheetImports, page.scripts, page.scriptImages, page.pageScriptNames});
   for (const SavedPage& frame : page.frames) RewritePage(run, frame);
 }
 

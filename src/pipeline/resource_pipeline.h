@@ -30,6 +30,8 @@ struct SavedPage {
   PackedReferences stylesheetImages, stylesheetImports;
   std::vector<ScriptToRewrite> scripts;
   PackedReferences scriptImages;
+  // The ranges of pageReferences that the scan of the page's <script> blocks found.
+  std::vector<ReferenceRange> pageScriptNames;
   // The pages it links to (<a, <area), absolute, in document order.
   std::vector<std::string> links;
   // Its frames' documents that were saved as pages, each with its own files.

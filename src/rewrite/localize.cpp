@@ -60,10 +60,13 @@ void WriteRewritten(RunContext& run, const std::string& diskPath, std::string_vi
 // the reference's fragment (the query is not part of a saved name); for a file that could not be
 // saved, its absolute address as it was requested, so the copy still finds it on the web. False,
 // and nothing appended, for an address the run has not dealt with.
-bool AppendReferenceTo(const RunContext& run, std::string_view address, std::string& out) {
+// A guess whose file was not saved appends nothing: it stays as written.
+bool AppendReferenceTo(const RunContext& run, std::string_view address, bool guess,
+                       std::string& out) {
   const DownloadLedger::Entry* entry = run.state.ledger.Find(RequestAddressOf(address));
   if (!entry) return false;
   if (entry->state != DownloadLedger::State::Saved) {
+    if (guess) return false;
     out += WithoutDotSegments(address);
     return true;
   }
@@ -135,15 +138,19 @@ std::vector<ReplacementView> Joined(std::initializer_list<const ReplacementList*
 
 }  // namespace
 
-ReplacementList Replacements(const RunContext& run, const PackedReferences& references) {
+ReplacementList Replacements(const RunContext& run, const PackedReferences& references,
+                             std::span<const ReferenceRange> guesses) {
   ReplacementList list;
   std::vector<size_t> ends;  // where each entry's local text ends in list.locals
   std::string local;
+  size_t range = 0;  // the first of `guesses` that may hold k (they are in order)
   for (size_t k = 0; k < references.size(); ++k) {
     const std::string_view written = references.Written(k);
     if (written.empty()) continue;
+    while (range < guesses.size() && guesses[range].last <= k) ++range;
+    const bool guess = range < guesses.size() && guesses[range].first <= k;
     local.clear();
-    if (!AppendReferenceTo(run, references.Address(k), local)) continue;
+    if (!AppendReferenceTo(run, references.Address(k), guess, local)) continue;
     Append(list.locals, local);
     list.entries.push_back({written, {}});
     ends.push_back(list.locals.size());
@@ -152,7 +159,8 @@ ReplacementList Replacements(const RunContext& run, const PackedReferences& refe
   return list;
 }
 
-void LocalizePage(RunContext& run, const PackedReferences& pageReferences) {
+void LocalizePage(RunContext& run, const PackedReferences& pageReferences,
+                  std::span<const ReferenceRange> scriptNames) {
   const Stepping mode = run.state.stepping;
   const std::string& path = run.job.pageSavePath;
   run.status.AppendLine("开始本地化文件： " + path);
@@ -162,7 +170,7 @@ void LocalizePage(RunContext& run, const PackedReferences& pageReferences) {
   std::string page = PointLinksAtTheWeb(*text, run.job, run.state);
   text.reset();  // at most two copies of the page at any time
   // A page in a sub-folder of the copy (a frame's, a linked page) reaches the files from there.
-  const ReplacementList replacements = Replacements(run, pageReferences);
+  const ReplacementList replacements = Replacements(run, pageReferences, scriptNames);
   const std::string name = PageName(run.job);
   page = ApplyReplacements(page,
                            name.find('/') == std::string::npos
@@ -212,10 +220,12 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
 }
 
 void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& scripts,
-                     const PackedReferences& pageReferences, const PackedReferences& scriptImages) {
+                     const PackedReferences& pageReferences, const PackedReferences& scriptImages,
+                     std::span<const ReferenceRange> scriptNames) {
   const Stepping mode = run.state.stepping;
-  const ReplacementList images = Replacements(run, scriptImages);
-  const ReplacementList page = Replacements(run, pageReferences);
+  const ReferenceRange allImages = WholeRange(scriptImages);
+  const ReplacementList images = Replacements(run, scriptImages, {&allImages, 1});
+  const ReplacementList page = Replacements(run, pageReferences, scriptNames);
   const ReplacementList none;
   std::unordered_set<std::string>& done = run.state.rewrittenScripts;
   for (const ScriptToRewrite& script : scripts) {
@@ -233,7 +243,8 @@ void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& script
 
 void LocalizeSavedFiles(RunContext& run, const FilesToRewrite& files) {
   auto scripts = [&files](RunContext& context) {
-    LocalizeScripts(context, files.scripts, files.pageReferences, files.scriptImages);
+    LocalizeScripts(context, files.scripts, files.pageReferences, files.scriptImages,
+                    files.pageScriptNames);
   };
   // The scripts' own log keeps their lines until the stylesheets' lines are written.
   std::future<StatusLog> scriptsBeside;
@@ -249,7 +260,7 @@ void LocalizeSavedFiles(RunContext& run, const FilesToRewrite& files) {
       // No thread to be had: the scripts follow the stylesheets on this one.
     }
   }
-  LocalizePage(run, files.pageReferences);
+  LocalizePage(run, files.pageReferences, files.pageScriptNames);
   LocalizeStylesheets(run, files.stylesheetList, files.stylesheetImages, files.stylesheetImports);
   if (scriptsBeside.valid())
     run.status.AppendRaw(scriptsBeside.get().Text());

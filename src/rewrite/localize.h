@@ -3,6 +3,7 @@
 // the run could not save (or left out) becomes its absolute address.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,20 @@ struct ScriptToRewrite {
   PackedReferences references;
 };
 
-void LocalizePage(RunContext& run, const PackedReferences& pageReferences);
+// `scriptNames`: the ranges of the page's references that only a scan of its <script> blocks
+// found (quoted image paths); those the run did not save stay as written.
+void LocalizePage(RunContext& run, const PackedReferences& pageReferences,
+                  std::span<const ReferenceRange> scriptNames = {});
 // Images first, then imports, over every stylesheet of the list (each saved file once).
 void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
                          const PackedReferences& images, const PackedReferences& imports);
 // Each script once: its own references, the images found in every script, and the page's
-// references when it names stylesheets.
+// references when it names stylesheets. A name that only a script scan found (the script images,
+// the page's `scriptNames` ranges) and whose file the run did not save stays as written: the
+// script may join it to a path it builds at run time, which an address on the web would break.
 void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& scripts,
-                     const PackedReferences& pageReferences, const PackedReferences& scriptImages);
+                     const PackedReferences& pageReferences, const PackedReferences& scriptImages,
+                     std::span<const ReferenceRange> scriptNames = {});
 
 // Everything a run rewrites once its downloads are over.
 struct FilesToRewrite {
@@ -38,6 +45,8 @@ struct FilesToRewrite {
   const PackedReferences& stylesheetImports;
   const std::vector<ScriptToRewrite>& scripts;
   const PackedReferences& scriptImages;
+  // The ranges of pageReferences that the scan of the page's <script> blocks found.
+  std::span<const ReferenceRange> pageScriptNames = {};
 };
 
 // The page, the stylesheets and the scripts, with the status lines of the three in that order.
@@ -55,8 +64,15 @@ struct ReplacementList {
 
 // Each reference with what it becomes: the name its file was saved under, with the reference's
 // fragment; for a file the run could not save, its absolute address. References to files the run
-// has not dealt with, and references with nothing written, are left out. The references must
+// has not dealt with, references with nothing written, and references in the `guesses` ranges
+// whose file the run did not save (they stay as written) are left out. The references must
 // outlive the list.
-ReplacementList Replacements(const RunContext& run, const PackedReferences& references);
+ReplacementList Replacements(const RunContext& run, const PackedReferences& references,
+                             std::span<const ReferenceRange> guesses = {});
+
+// All references of a list, as one range.
+inline ReferenceRange WholeRange(const PackedReferences& references) {
+  return {0, references.size()};
+}
 
 }  // namespace zandrel

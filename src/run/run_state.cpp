@@ -8,6 +8,7 @@ void RunState::Reset(Stepping mode) {
   seenMatches.SetStepping(mode);
   baseAddress.clear();
   browserAddresses.clear();
+  browserFailed.clear();
   ledger.Clear();
   pageNames.clear();
   rewrittenStylesheets.clear();
@@ -24,6 +25,7 @@ void RunState::StartPage(Stepping mode) {
   seenMatches.SetStepping(mode);
   baseAddress.clear();
   browserAddresses.clear();
+  browserFailed.clear();
 }
 
 size_t RunState::FilesSaved() const {

@@ -26,6 +26,8 @@ struct RunState {
   // Every http(s) address the browser requested when it loaded the page first (render mode), in
   // order; the pipeline downloads those no scan asked for.
   ResourceList browserAddresses;
+  // Those of them the browser saw fail: they are not requested again.
+  ResourceList browserFailed;
   // What became of every file the run asked for, and the names given to the saved ones.
   DownloadLedger ledger;
   // The pages of the copy, by request address, with their names under the save folder: the start

@@ -10,26 +10,31 @@ namespace zandrel {
 namespace {
 
 RenderResult FullResult() {
-  RenderResult result;
-  result.ok = true;
-  result.seconds = 2.375;
-  result.timedOut = true;
-  result.addresses = {"http://a.cn/", "http://a.cn/x y.js?q=1\n2", "https://b.cn/f.woff2"};
-  result.document = std::string("<!DOCTYPE html>\n<html>页\0end 0\n\n</html>", 37);
-  result.canvases = {{"canvas-1.png", std::string("\x89PNG\r\n\x1a\n\0\n", 11)},
-                     {"canvas-2.png", ""}};
-  return result;
+  RenderedPage page;
+  page.seconds = 2.375;
+  page.timedOut = true;
+  page.addresses = {"http://a.cn/", "http://a.cn/x y.js?q=1\n2", "https://b.cn/f.woff2"};
+  page.failedAddresses = {"http://a.cn/x y.js?q=1\n2"};
+  page.document = std::string("<!DOCTYPE html>\n<html>页\0end 0\n\n</html>", 37);
+  page.canvases = {{"canvas-1.png", std::string("\x89PNG\r\n\x1a\n\0\n", 11)},
+                   {"canvas-2.png", ""}};
+  return page;
 }
 
 TEST(RenderWireTest, ResultsComeBackWhole) {
+  using Kind = RenderError::Kind;
   const RenderResult cases[] = {
       FullResult(),
-      RenderResult{},  // not ok, nothing recorded
-      RenderResult{false, "网页占用内存过多", {"http://a.cn/"}, false, "", {}, 0.5},
+      RenderedPage{},  // nothing recorded
+      Failure(RenderError{Kind::MemoryLimit, "300"}),
+      Failure(RenderError{Kind::LoadFailed, "连接被拒绝\nend 0\n"}),
+      Failure(RenderError{Kind::NoCompanion, "zandrel-render"}),
+      Failure(RenderError{Kind::Stopped, {}}),
+      Failure(RenderError{Kind::CompanionFailed, {}}),
   };
   for (const RenderResult& result : cases) {
     const auto back = DecodeRenderResult(EncodeRenderResult(result));
-    ASSERT_TRUE(back.has_value()) << result.reason;
+    ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, result);
   }
 }
@@ -65,7 +70,9 @@ TEST(RenderWireTest, CutOrGarbledTextsAreRefused) {
            "ok -1\n1\nend 0\n\n",                 // negative size
            "ok 99999999999999999999\n1\n",        // size out of range
            " 1\n1\nend 0\n\n",                    // no name
-           "reason 1\nx\nend 0\n\n",              // no ok
+           "error 7\ncrashed\nend 0\n\n",         // no ok
+           "ok 1\n0\nend 0\n\n",                  // a failure of no kind
+           "ok 1\n0\nerror 4\nlost\nend 0\n\n",   // a kind this side does not know
            "ok 1\n1\nseconds 3\n1,5\nend 0\n\n",  // decimal comma
            "ok 1\n1\ncanvas 3\nabc\nend 0\n\n",   // canvas without a name line
        }) {
@@ -78,7 +85,7 @@ TEST(RenderWireTest, CutOrGarbledTextsAreRefused) {
   // A name this side does not know is passed over.
   const auto later = DecodeRenderResult("ok 1\n1\npeak-memory 3\n100\nend 0\n\n");
   ASSERT_TRUE(later.has_value());
-  EXPECT_TRUE(later->ok);
+  EXPECT_TRUE(later->has_value());
 }
 
 // Cookies travel as Netscape lines; one that cannot be a line is left out, not sent broken.

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "app/render_step.h"
 #include "app/render_wire.h"
 #include "browser/in_process_renderer.h"
 #include "browser_test_support.h"
@@ -98,6 +99,7 @@ RenderResult RenderOnWorker(PageRenderer& renderer, const RenderRequest& request
 struct ProgramResult {
   int exitCode = -1;
   QByteArray out;
+  QString err;
 };
 
 ProgramResult RunCompanion(const QStringList& arguments, const QByteArray& input) {
@@ -111,7 +113,12 @@ ProgramResult RunCompanion(const QStringList& arguments, const QByteArray& input
     return {};
   }
   return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
-          program.readAllStandardOutput()};
+          program.readAllStandardOutput(), QString::fromUtf8(program.readAllStandardError())};
+}
+
+// What went wrong, for a failed check's message.
+std::string Why(const RenderResult& result) {
+  return result ? std::string() : RenderErrorText(result.error()) + " " + result.error().detail;
 }
 
 }  // namespace
@@ -138,13 +145,13 @@ class CompanionRendererTest : public QObject {
     std::stop_source stop;
     const RenderResult result =
         RenderOnWorker(renderer, RequestFor(server, "/index.html", RenderMode::Snapshot), stop);
-    QVERIFY2(result.ok, result.reason.c_str());
-    QCOMPARE(result.addresses.front(), server.Url("/index.html"));
-    QVERIFY(std::find(result.addresses.begin(), result.addresses.end(),
-                      server.Url("/mods/chart.js")) != result.addresses.end());
-    QVERIFY(result.document.find("<p id=\"module\">module ran</p>") != std::string::npos);
-    QCOMPARE(result.canvases.size(), size_t{1});
-    QVERIFY(result.canvases[0].png.rfind("\x89PNG", 0) == 0);
+    QVERIFY2(result.has_value(), Why(result).c_str());
+    QCOMPARE(result->addresses.front(), server.Url("/index.html"));
+    QVERIFY(std::find(result->addresses.begin(), result->addresses.end(),
+                      server.Url("/mods/chart.js")) != result->addresses.end());
+    QVERIFY(result->document.find("<p id=\"module\">module ran</p>") != std::string::npos);
+    QCOMPARE(result->canvases.size(), size_t{1});
+    QVERIFY(result->canvases[0].png.rfind("\x89PNG", 0) == 0);
     QCOMPARE(CompanionsRunning(), 0);
   }
 
@@ -167,15 +174,16 @@ class CompanionRendererTest : public QObject {
     const RenderResult result =
         RenderOnWorker(renderer, RequestFor(server, "/poll.html", RenderMode::Record), stop, 1500);
     QVERIFY(clock.elapsed() < 4000);
-    QVERIFY(!result.ok);
-    QCOMPARE(result.reason, std::string(kRenderStoppedReason));
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, RenderError::Kind::Stopped);
     // The companion and the browser it started are gone with it.
     QTRY_COMPARE_WITH_TIMEOUT(CompanionsRunning(), 0, 2000);
     // Once stopped, a render does not start.
     QCOMPARE(
         renderer.Render(RequestFor(server, "/index.html", RenderMode::Record), stop.get_token())
-            .reason,
-        std::string(kRenderStoppedReason));
+            .error()
+            .kind,
+        RenderError::Kind::Stopped);
   }
 
   void companionThatCannotRunGivesAReason() {
@@ -188,10 +196,25 @@ class CompanionRendererTest : public QObject {
       RenderRequest request;
       request.pageAddress = "http://127.0.0.1:1/";
       const RenderResult result = renderer.Render(request, stop.get_token());
-      QVERIFY(!result.ok);
-      QCOMPARE(QString::fromStdString(result.reason),
-               QStringLiteral("浏览器无法启动（找不到 zandrel-render）"));
+      QVERIFY(!result);
+      QCOMPARE(result.error(), (RenderError{RenderError::Kind::NoCompanion, "zandrel-render"}));
     }
+  }
+
+  // The companion's failure comes back as the kind it was, with the browser's detail.
+  void companionHandsBackTheKindOfFailure() {
+    CompanionRenderer renderer(kCompanion);
+    std::stop_source stop;
+    RenderRequest request;
+    request.pageAddress = "http://127.0.0.1:1/";
+    request.timeout = std::chrono::seconds(5);
+    const RenderResult result = renderer.Render(request, stop.get_token());
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, RenderError::Kind::LoadFailed);
+    QVERIFY(!result.error().detail.empty());
+    request.pageAddress = "ftp://127.0.0.1/";
+    QCOMPARE(renderer.Render(request, stop.get_token()).error(),
+             (RenderError{RenderError::Kind::NotHttp, {}}));
   }
 
   void companionKeepsNothingOnDisk() {
@@ -206,7 +229,7 @@ class CompanionRendererTest : public QObject {
     const RenderResult result =
         renderer.Render(RequestFor(server, "/index.html", RenderMode::Record), stop.get_token());
     qputenv("HOME", oldHome);
-    QVERIFY2(result.ok, result.reason.c_str());
+    QVERIFY2(result.has_value(), Why(result).c_str());
     QStringList left;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
       left.append(QString::fromStdString(entry.path().string()));
@@ -223,11 +246,27 @@ class CompanionRendererTest : public QObject {
     QCOMPARE(answered.exitCode, 0);
     const auto result = DecodeRenderResult(answered.out.toStdString());
     QVERIFY(result.has_value());
-    QVERIFY(result->ok);
-    QCOMPARE(result->addresses.front(), server.Url("/data/intro.md"));
+    QVERIFY2(result->has_value(), Why(*result).c_str());
+    QCOMPARE((*result)->addresses.front(), server.Url("/data/intro.md"));
 
     QCOMPARE(RunCompanion({}, "address 3\nhal").exitCode, 2);
-    QCOMPARE(RunCompanion({"--timeout", "0", "http://a.cn/"}, {}).exitCode, 2);
+    // Mistakes on the command line: exit 2 and the reason, then the usage.
+    const struct {
+      QStringList arguments;
+      QString reason;
+    } mistakes[] = {
+        {{"--timeout", "0", "http://a.cn/"}, "--timeout 需要 1 到 3600 之间的秒数"},
+        {{"http://a.cn/", "--timeout"}, "--timeout 需要秒数"},
+        {{"--fast", "http://a.cn/"}, "未知选项 --fast"},
+        {{"-x", "http://a.cn/"}, "未知选项 -x"},
+        {{"http://a.cn/", "http://b.cn/"}, "只能加载一个网页"},
+    };
+    for (const auto& mistake : mistakes) {
+      const ProgramResult refused = RunCompanion(mistake.arguments, {});
+      QCOMPARE(refused.exitCode, 2);
+      QVERIFY2(refused.err.startsWith("zandrel-render: " + mistake.reason + "\n\n用法: "),
+               qPrintable(refused.err));
+    }
     const ProgramResult version = RunCompanion({"--version"}, {});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QByteArray("zandrel-render v20130317\n"));

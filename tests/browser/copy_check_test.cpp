@@ -125,6 +125,7 @@ const Files kScriptedCopy = {
 struct ProgramResult {
   int exitCode = -1;
   QString out;
+  QString err;
 };
 
 // zandrel-check run as a user would: no display and nothing asked of the platform; as root,
@@ -144,7 +145,8 @@ ProgramResult RunProgram(const QStringList& arguments) {
     return {};
   }
   const int exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-  return {exitCode, QString::fromUtf8(program.readAllStandardOutput())};
+  return {exitCode, QString::fromUtf8(program.readAllStandardOutput()),
+          QString::fromUtf8(program.readAllStandardError())};
 }
 
 }  // namespace
@@ -337,24 +339,33 @@ class CopyCheckTest : public QObject {
 
   void programRefusesWhatItCannotCheck_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no page") << QStringList();
-    QTest::newRow("root without served") << QStringList{"--root", "ROOT", "ROOT/index.html"};
-    QTest::newRow("root without folder") << QStringList{"--served", "ROOT/index.html", "--root"};
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no page") << QStringList() << "缺少网页文件";
+    QTest::newRow("root without served")
+        << QStringList{"--root", "ROOT", "ROOT/index.html"} << "--root 只能与 --served 一起使用";
+    QTest::newRow("root without folder")
+        << QStringList{"--served", "ROOT/index.html", "--root"} << "--root 缺少文件夹";
     QTest::newRow("root not holding the page")
-        << QStringList{"--served", "--root", "ROOT/other", "ROOT/index.html"};
-    QTest::newRow("unknown option") << QStringList{"--fast", "index.html"};
-    QTest::newRow("two pages") << QStringList{"a.html", "b.html"};
-    QTest::newRow("page file missing") << QStringList{"ROOT/none/index.html"};
-    QTest::newRow("a folder") << QStringList{"ROOT"};
+        << QStringList{"--served", "--root", "ROOT/other", "ROOT/index.html"}
+        << "网页文件不在文件夹 ROOT/other 中";
+    QTest::newRow("unknown option") << QStringList{"--fast", "index.html"} << "未知选项 --fast";
+    QTest::newRow("unknown short option") << QStringList{"-q", "index.html"} << "未知选项 -q";
+    QTest::newRow("two pages") << QStringList{"a.html", "b.html"} << "只能检查一个网页文件";
+    QTest::newRow("page file missing")
+        << QStringList{"ROOT/none/index.html"} << "找不到网页文件 ROOT/none/index.html";
+    QTest::newRow("a folder") << QStringList{"ROOT"} << "找不到网页文件 ROOT";
   }
   void programRefusesWhatItCannotCheck() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
     TempDir root;
     WriteFileBytes(root.path() / "index.html", "<p>page</p>");
     std::filesystem::create_directories(root.path() / "other");
     const ProgramResult result = RunProgram(Filled(arguments, 0, RootOf(root)));
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith("zandrel-check: " + Filled(reason, 0, RootOf(root)) + "\n"),
+             qPrintable(result.err));
   }
 
   void programTellsItsUseAndVersion() {

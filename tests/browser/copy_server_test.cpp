@@ -17,18 +17,34 @@ using zandrel::testing::WriteFileBytes;
 
 namespace {
 
-// The answer to `request` as raw bytes; "" when the server does not close the connection.
+// True when `answer` holds a whole answer: its head, and the body its Content-Length announces
+// (none for a HEAD request).
+bool IsWhole(const QByteArray& answer, bool head) {
+  const qsizetype end = answer.indexOf("\r\n\r\n");
+  if (end < 0) return false;
+  if (head) return true;
+  for (const QByteArray& line : answer.left(end).split('\n')) {
+    if (line.toLower().startsWith("content-length:")) {
+      return answer.size() - end - 4 >= line.mid(15).trimmed().toLongLong();
+    }
+  }
+  return false;
+}
+
+// The answer to `request` as raw bytes, once whole or once the server closes the connection;
+// "" when neither comes.
 QByteArray Ask(const CopyServer& server, const QByteArray& request) {
   QTcpSocket socket;
   QByteArray answer;
+  bool closed = false;
   QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
-  QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+  QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
   socket.connectToHost(QStringLiteral("127.0.0.1"), server.Origin().port());
-  QSignalSpy connected(&socket, &QTcpSocket::connected);
-  if (!connected.wait(5000)) return {};
+  if (!socket.waitForConnected(5000)) return {};
   socket.write(request);
-  if (!closed.wait(5000)) return {};
-  return answer;
+  const bool head = request.startsWith("HEAD ");
+  const bool answered = QTest::qWaitFor([&] { return closed || IsWhole(answer, head); }, 5000);
+  return answered ? answer : QByteArray();
 }
 
 QByteArray StatusLine(const QByteArray& answer) { return answer.left(answer.indexOf("\r\n")); }
@@ -87,12 +103,20 @@ class CopyServerTest : public QObject {
     QTest::newRow("other method") << QByteArray("POST /index.html HTTP/1.1\r\n\r\n")
                                   << QByteArray("HTTP/1.1 405 Method Not Allowed") << QByteArray()
                                   << QByteArray();
+    // What is not an HTTP request gets no answer at all.
     QTest::newRow("not a request")
-        << QByteArray("hello\r\n\r\n") << QByteArray("HTTP/1.1 400 Bad Request") << QByteArray()
+        << QByteArray("hello\r\n\r\n") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("endless head") << QByteArray(200000, 'a') << QByteArray() << QByteArray()
+                                  << QByteArray();
+    QTest::newRow("zero byte in the name")
+        << get("/index.html%00.txt") << QByteArray("HTTP/1.1 404 Not Found") << QByteArray()
         << QByteArray();
-    QTest::newRow("endless head") << QByteArray(20000, 'a')
-                                  << QByteArray("HTTP/1.1 431 Request Header Fields Too Large")
-                                  << QByteArray() << QByteArray();
+    QTest::newRow("escaped slashes out of the folder")
+        << get("/..%2f..%2fsecret.txt") << QByteArray("HTTP/1.1 404 Not Found") << QByteArray()
+        << QByteArray();
+    QTest::newRow("absolute target elsewhere")
+        << QByteArray("GET http://example.org/../secret.txt HTTP/1.1\r\n\r\n")
+        << QByteArray("HTTP/1.1 404 Not Found") << QByteArray() << QByteArray();
   }
   void servesTheFolderAndNothingElse() {
     QFETCH(QByteArray, request);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/render_step.h"
 #include "browser_test_support.h"
 #include "support/scripted_site.h"
 
@@ -21,23 +22,26 @@ using zandrel::testing::TestServer;
 namespace {
 
 // Short bounds for the hostile pages, so that each ends in a few seconds.
-RenderTimes ShortTimes() {
-  RenderTimes times;
+HeadlessTimes ShortTimes() {
+  HeadlessTimes times;
   times.scrollMs = 2000;
   return times;
 }
 
-// Renders the page; the result, or a result with reason "did not finish".
-RenderResult Render(const RenderRequest& request, RenderTimes times = {}) {
+// Renders the page; the result, or the error Overdue when it does not finish.
+RenderResult Render(const RenderRequest& request, HeadlessTimes times = {}) {
   PageRender render(request, times);
   QSignalSpy finished(&render, &PageRender::Finished);
   render.Start();
   if (!render.IsFinished() && !finished.wait(120000)) {
-    RenderResult result;
-    result.reason = "did not finish";
-    return result;
+    return Failure(RenderError{RenderError::Kind::Overdue, "did not finish"});
   }
   return render.Result();
+}
+
+// What went wrong, for a failed check's message.
+std::string Why(const RenderResult& result) {
+  return result ? std::string() : RenderErrorText(result.error()) + " " + result.error().detail;
 }
 
 RenderRequest RequestFor(const TestServer& server, const std::string& path,
@@ -67,10 +71,10 @@ class PageRenderTest : public QObject {
     TestServer server;
     ServeScriptedSite(server);
     const RenderResult result = Render(RequestFor(server, "/index.html"));
-    QVERIFY2(result.ok, result.reason.c_str());
-    QVERIFY(!result.timedOut);
-    QVERIFY(result.document.empty());
-    const std::vector<std::string>& recorded = result.addresses;
+    QVERIFY2(result.has_value(), Why(result).c_str());
+    QVERIFY(!result->timedOut);
+    QVERIFY(result->document.empty());
+    const std::vector<std::string>& recorded = result->addresses;
     QCOMPARE(recorded.front(), server.Url("/index.html"));
     for (const char* path : {"/js/app.js", "/data/intro.md", "/img/built-2.png", "/mods/chart.js",
                              "/img/lazy.png", "/fonts/shown.woff2"}) {
@@ -83,24 +87,25 @@ class PageRenderTest : public QObject {
     std::vector<std::string> sorted = recorded;
     std::sort(sorted.begin(), sorted.end());
     QVERIFY(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
-    QVERIFY(result.seconds > 0);
+    QVERIFY(result->seconds > 0);
   }
 
   void snapshotHoldsWhatTheBrowserBuilt() {
     TestServer server;
     ServeScriptedSite(server);
     const RenderResult result = Render(RequestFor(server, "/index.html", RenderMode::Snapshot));
-    QVERIFY2(result.ok, result.reason.c_str());
-    const QString document = QString::fromStdString(result.document);
+    QVERIFY2(result.has_value(), Why(result).c_str());
+    const QString document = QString::fromStdString(result->document);
     QVERIFY(document.startsWith("<!DOCTYPE html>\n<html>"));
     QVERIFY(document.endsWith("</html>"));
     for (const char* part : {
              "<div id=\"content\">Fetched intro text\n</div>",
              "<p id=\"module\">module ran</p>",
              "<img src=\"img/built-2.png\">",
-             // The canvas as an image of its pixels, with its attributes.
-             "<img id=\"chart\" class=\"plot\" style=\"border: 1px solid\" width=\"40\" "
-             "height=\"30\" src=\"images/canvas-1.png\">",
+             // The canvas as an image of its pixels, with its attributes, in the canvas's box.
+             "<img id=\"chart\" class=\"plot\" width=\"40\" height=\"30\" style=\"display: "
+             "inline; box-sizing: content-box; vertical-align: baseline; width: 40px; height: "
+             "30px; border: 1px solid\" src=\"images/canvas-1.png\">",
              // Form values as attributes; a password is not written to disk.
              "<input id=\"name\" value=\"typed\">",
              "<input type=\"password\" id=\"secret\">",
@@ -117,10 +122,10 @@ class PageRenderTest : public QObject {
       QVERIFY2(document.contains(QString::fromUtf8(part)), part);
     }
     QVERIFY(!document.contains("hunter2"));
-    QCOMPARE(result.canvases.size(), size_t{1});
-    QCOMPARE(result.canvases[0].name, std::string("canvas-1.png"));
+    QCOMPARE(result->canvases.size(), size_t{1});
+    QCOMPARE(result->canvases[0].name, std::string("canvas-1.png"));
     const QImage canvas =
-        QImage::fromData(QByteArray::fromStdString(result.canvases[0].png), "PNG");
+        QImage::fromData(QByteArray::fromStdString(result->canvases[0].png), "PNG");
     QCOMPARE(canvas.size(), QSize(40, 30));
     QCOMPARE(canvas.pixelColor(20, 15), QColor(0xcc, 0, 0));
   }
@@ -131,8 +136,8 @@ class PageRenderTest : public QObject {
     TestServer server;
     ServeScriptedSite(server);
     const RenderResult result = Render(RequestFor(server, "/shadow.html", RenderMode::Snapshot));
-    QVERIFY2(result.ok, result.reason.c_str());
-    const QString document = QString::fromStdString(result.document);
+    QVERIFY2(result.has_value(), Why(result).c_str());
+    const QString document = QString::fromStdString(result->document);
     for (const char* part : {
              "<div id=\"host\"><template shadowroot=\"open\" shadowrootmode=\"open\">"
              "<style>.inside { color: rgb(1, 2, 3); }</style>"
@@ -146,15 +151,15 @@ class PageRenderTest : public QObject {
       QVERIFY2(document.contains(QString::fromUtf8(part)), part);
     }
     // Opened in the browser, the snapshot has its shadow trees again.
-    std::string reopened = result.document;
+    std::string reopened = result->document;
     reopened.insert(reopened.rfind("</body>"),
                     "<script>var t = document.getElementById('host').shadowRoot;"
                     "fetch('/report?' + (t && t.querySelector('.inside') ? 'built' : 'flat') + "
                     "(t && t.getElementById('inner').shadowRoot ? '-nested' : ''));</script>");
     server.Serve("/reopened.html", reopened, "text/html");
     const RenderResult again = Render(RequestFor(server, "/reopened.html"));
-    QVERIFY2(again.ok, again.reason.c_str());
-    QVERIFY(Has(again.addresses, server.Url("/report?built-nested")));
+    QVERIFY2(again.has_value(), Why(again).c_str());
+    QVERIFY(Has(again->addresses, server.Url("/report?built-nested")));
   }
 
   void sendsTheRunsCookies() {
@@ -163,7 +168,7 @@ class PageRenderTest : public QObject {
     RenderRequest request = RequestFor(server, "/index.html");
     request.cookies = {{"127.0.0.1", "/", false, false, 0, "sid", "s1"},
                        {"127.0.0.1", "/data", false, true, 0, "deep", "d2"}};
-    QVERIFY(Render(request).ok);
+    QVERIFY(Render(request).has_value());
     bool pageHadCookie = false;
     for (const auto& sent : server.Requests()) {
       const std::string cookie = sent.Header("Cookie");
@@ -193,11 +198,11 @@ class PageRenderTest : public QObject {
     const RenderResult result =
         Render(RequestFor(server, path.toStdString(), RenderMode::Snapshot, timesOut ? 2 : 20),
                ShortTimes());
-    QVERIFY2(result.ok, result.reason.c_str());
-    QCOMPARE(result.timedOut, timesOut);
+    QVERIFY2(result.has_value(), Why(result).c_str());
+    QCOMPARE(result->timedOut, timesOut);
     // Within its bounds: the wait for quiet, the scroll, and some room for the browser.
     QVERIFY(clock.elapsed() < (timesOut ? 2000 : 20000) + 2000 + 15000);
-    for (const std::string& address : result.addresses) {
+    for (const std::string& address : result->addresses) {
       QVERIFY2(address.rfind("http://", 0) == 0, address.c_str());
     }
     for (const auto& sent : server.Requests()) {
@@ -205,7 +210,7 @@ class PageRenderTest : public QObject {
       QVERIFY2(sent.path != "/leak", sent.target.c_str());
       QVERIFY2(sent.target.find("popup") == std::string::npos, sent.target.c_str());
     }
-    const QString document = QString::fromStdString(result.document);
+    const QString document = QString::fromStdString(result->document);
     if (path == "/away.html") QVERIFY(document.contains("<p>stays</p>"));
     if (path == "/big.html") QCOMPARE(document.count("<i>"), 200000);
   }
@@ -213,31 +218,28 @@ class PageRenderTest : public QObject {
   void pageThatEatsMemoryFailsTheRender() {
     TestServer server;
     ServeScriptedSite(server);
-    RenderTimes times = ShortTimes();
+    HeadlessTimes times = ShortTimes();
     times.memoryLimitMb = 300;
     const RenderResult result =
         Render(RequestFor(server, "/hog.html", RenderMode::Snapshot), times);
-    QVERIFY(!result.ok);
-    QCOMPARE(QString::fromStdString(result.reason), QStringLiteral("网页占用内存超过 300 MB"));
-    QVERIFY(result.document.empty());
+    QVERIFY(!result);
+    QCOMPARE(result.error(), (RenderError{RenderError::Kind::MemoryLimit, "300"}));
   }
 
   void pageThatCannotLoadFails_data() {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("reasonStart");
-    QTest::newRow("nothing listens") << "http://127.0.0.1:1/"
-                                     << "网页无法打开（";
-    QTest::newRow("not http") << "file:///etc/passwd"
-                              << "网页地址不是 http 或 https 地址";
+    QTest::addColumn<RenderError::Kind>("kind");
+    QTest::newRow("nothing listens") << "http://127.0.0.1:1/" << RenderError::Kind::LoadFailed;
+    QTest::newRow("not http") << "file:///etc/passwd" << RenderError::Kind::NotHttp;
   }
   void pageThatCannotLoadFails() {
     QFETCH(QString, address);
-    QFETCH(QString, reasonStart);
+    QFETCH(RenderError::Kind, kind);
     RenderRequest request;
     request.pageAddress = address.toStdString();
     const RenderResult result = Render(request, ShortTimes());
-    QVERIFY(!result.ok);
-    QVERIFY2(QString::fromStdString(result.reason).startsWith(reasonStart), result.reason.c_str());
+    QVERIFY(!result);
+    QCOMPARE(result.error().kind, kind);
   }
 
   void stopEndsTheRenderAtOnce() {
@@ -252,8 +254,8 @@ class PageRenderTest : public QObject {
     render.Stop();
     QCOMPARE(finished.size(), 1);
     QVERIFY(clock.elapsed() < 1000);
-    QVERIFY(!render.Result().ok);
-    QCOMPARE(render.Result().reason, std::string(kRenderStoppedReason));
+    QVERIFY(!render.Result());
+    QCOMPARE(render.Result().error().kind, RenderError::Kind::Stopped);
   }
 };
 

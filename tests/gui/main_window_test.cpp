@@ -568,6 +568,86 @@ class MainWindowTest : public QObject {
     QCOMPARE(server.CountOf("/site/img/pic.png"), std::size_t{1});  // by the run only
   }
 
+  // A copy whose scripts try to leave the page, open windows, ask questions and download, at
+  // once and after the check: in the window's panel none of it happens, and the panel shows the
+  // copy from its top.
+  void checkedCopyCannotLeaveOrAsk() {
+    TestServer server;
+    const std::string popup = server.Url("/site/popup.html");
+    const char* const kAttempts =
+        "function attempt(tag) {"
+        "  window.onbeforeunload = function (e) { e.preventDefault(); e.returnValue = 'stay'; };"
+        "  var answers = [confirm('sure?'), prompt('name?', 'x')];"
+        "  alert('hello');"
+        "  document.title = 'asked ' + answers.map(String).join('/');"
+        "  window.open('POPUP', '_blank');"
+        "  window.open(location.pathname + '?window-' + tag);"
+        "  var link = document.createElement('a');"
+        "  link.href = location.pathname + '?link-' + tag;"
+        "  document.body.appendChild(link);"
+        "  link.click();"
+        "  var form = document.createElement('form');"
+        "  form.action = location.pathname;"
+        "  var field = document.createElement('input');"
+        "  field.name = 'form';"
+        "  field.value = tag;"
+        "  form.appendChild(field);"
+        "  document.body.appendChild(form);"
+        "  form.submit();"
+        "  var download = document.createElement('a');"
+        "  download.href = location.pathname;"
+        "  download.download = 'hostile-download.html';"
+        "  document.body.appendChild(download);"
+        "  download.click();"
+        "  location.href = location.pathname + '?moved-' + tag;"
+        "}"
+        "window.scrollTo(0, 3000);"
+        "attempt('now');"
+        "setTimeout(function () { attempt('later'); }, 2500);";
+    server.Serve("/site/hostile.html",
+                 "<html><head><title>hostile</title></head><body>"
+                 "<div style=\"height:6000px\">tall</div><script>" +
+                     QString::fromLatin1(kAttempts).replace("POPUP", Q(popup)).toStdString() +
+                     "</script></body></html>",
+                 "text/html");
+    Fixture f;
+    const QString pageFile = f.ProgramFolder() + "save/index.html";
+    f.AddressBox()->setText(Q(server.Url("/site/hostile.html")));
+    f.SavePathBox()->setText(pageFile);
+    auto visibleWindows = [] {
+      QStringList shown;
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+          shown.append(QString::fromLatin1(widget->metaObject()->className()));
+      }
+      shown.sort();
+      return shown;
+    };
+    const QStringList windowsBefore = visibleWindows();
+    QSignalSpy checked(f.window.get(), &MainWindow::CopyCheckFinished);
+    f.Click("按钮_开始下载");
+    QVERIFY(WaitForRunEnd(*f.window));
+    QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 60000);
+    QVERIFY2(StatusText(*f.window).contains("副本检查："), qPrintable(StatusText(*f.window)));
+    // The scripts' second try comes after the check.
+    QTest::qWait(4000);
+
+    auto* panel = Control<QWebEngineView>(*f.window, "互联网浏览器1");
+    QCOMPARE(panel->url(), QUrl::fromLocalFile(pageFile));
+    // The questions were answered without being shown: no, and no name.
+    QCOMPARE(panel->page()->title(), QStringLiteral("asked false/null"));
+    QCOMPARE(visibleWindows(), windowsBefore);
+    QCOMPARE(server.CountOf("/site/popup.html"), std::size_t{0});
+    QVERIFY(!QFileInfo::exists(f.ProgramFolder() + "save/hostile-download.html"));
+    QVERIFY(!QFileInfo::exists(QDir::homePath() + "/Downloads/hostile-download.html"));
+    // Back at the top once the check had scrolled through the page.
+    QVariant scrolled;
+    panel->page()->runJavaScript(QStringLiteral("window.scrollY"),
+                                 [&scrolled](const QVariant& answer) { scrolled = answer; });
+    QTRY_VERIFY_WITH_TIMEOUT(scrolled.isValid(), 5000);
+    QCOMPARE(scrolled.toInt(), 0);
+  }
+
   // In render mode the window's own browser loads the page before the run, what the page's
   // scripts fetched is saved as well, and the copy is checked in the form that fits the mode:
   // served from its folder (its scripts fetch files), or from disk for a snapshot. Both are

@@ -116,17 +116,22 @@ TEST_P(GuessedNamesTest, FailedGuessesStopAfterTwentyInARow) {
     lines.push_back(run.status.substr(at + 1, run.status.find("\r\n", at) - at - 1));
   EXPECT_EQ(lines, c.notRequested);
 
-  // Every missing name, requested or not, stays an absolute address in the copy.
+  // Every missing name, requested or not, becomes an absolute address in a stylesheet; in a
+  // script (and the page's script blocks) it stays as written, where a path the script builds at
+  // run time may still lead to it.
   std::map<std::string, std::string> texts = c.files;
   texts["/g/index.html"] = c.page;
   for (const auto& [path, text] : texts) {
     if (path.starts_with("/g/img/")) continue;
-    const std::string saved = Saved(path.ends_with(".js")    ? "js/app.js"
-                                    : path.ends_with(".css") ? "css/sheet.css"
-                                                             : "index.html");
-    for (size_t at = text.find("miss/"); at != std::string::npos; at = text.find("miss/", at + 1))
-      EXPECT_NE(saved.find(server.Url("/g/" + text.substr(at, 13))), std::string::npos)
-          << text.substr(at, 13);
+    const bool stylesheet = path.ends_with(".css");
+    const std::string saved = Saved(path.ends_with(".js") ? "js/app.js"
+                                    : stylesheet          ? "css/sheet.css"
+                                                          : "index.html");
+    for (size_t at = text.find("miss/"); at != std::string::npos; at = text.find("miss/", at + 1)) {
+      const std::string name = text.substr(at, 13);
+      EXPECT_EQ(saved.find(server.Url("/g/" + name)) != std::string::npos, stylesheet) << name;
+      EXPECT_NE(saved.find(name), std::string::npos) << name;
+    }
   }
 }
 

@@ -9,28 +9,13 @@
 #include <vector>
 
 #include "app/companion_renderer.h"
+#include "copy_check_exit.h"
 #include "grab_fixture.h"
 #include "support/scripted_site.h"
 #include "support/shell_command.h"
 
 namespace zandrel::testing {
 namespace {
-
-// zandrel-check's exit status for the copy (from disk, or --served).
-int CopyCheckExit(const std::string& page, bool served, std::string& out) {
-#ifdef ZANDREL_CHECK_PATH
-  CommandResult check =
-      RunShellCommand(ShellQuote(ZANDREL_CHECK_PATH) + (served ? " --served " : " ") +
-                      ShellQuote(page) + " 2>/dev/null");
-  out += check.out;
-  return check.exitCode;
-#else
-  (void)page;
-  (void)served;
-  (void)out;
-  return 0;
-#endif
-}
 
 class RenderRunTest : public GrabTest, public ::testing::WithParamInterface<SaveLayout> {
  protected:

@@ -32,7 +32,8 @@ TEST_P(RewriteOrderTest, PageThenStylesheetsThenScripts) {
                "<link rel=\"stylesheet\" href=\"css/b.css\"></head><body></body></html>\n");
   server.Serve("/r/css/a.css", ".a{background:url(gone/a.gif)}\n");
   server.Serve("/r/css/b.css", ".b{color:red}\n");
-  server.Serve("/r/js/one.js", "var one = \"gone/one.gif\";\n");
+  server.Serve("/r/js/one.js", "var one = \"gone/one.gif\", ok = \"ok.gif\";\n");
+  server.Serve("/r/ok.gif", "GIF89a");
   server.Serve("/r/js/two.js", "var two = 2;\n");
   const GrabOutcome run = Grab(server.Url("/r/index.html"), GetParam());
   ASSERT_TRUE(run.saved) << run.status;
@@ -47,13 +48,13 @@ TEST_P(RewriteOrderTest, PageThenStylesheetsThenScripts) {
   EXPECT_EQ(RewrittenFiles(run.status, folder), expected) << run.status;
   const std::string done = "#所有本地化文件完成！\r\n";
   EXPECT_GT(run.status.find(done), run.status.rfind("#开始本地化文件： ")) << run.status;
-  // Both kinds were rewritten: their missing images now lead to the web (a stylesheet's from
-  // its own folder, a script's from the page's).
+  // Both kinds were rewritten: the stylesheet's missing image now leads to the web (from its own
+  // folder), the script's saved image to its file; the script's missing one stays as written.
   EXPECT_NE(Saved(expected[1]).find("url(" + server.Url("/r/css/gone/a.gif") + ")"),
             std::string::npos)
       << Saved(expected[1]);
-  EXPECT_NE(Saved(expected[3]).find("\"" + server.Url("/r/gone/one.gif") + "\""), std::string::npos)
-      << Saved(expected[3]);
+  const std::string okGif = GetParam() == SaveLayout::ByFileType ? "images/ok.gif" : "r/ok.gif";
+  EXPECT_EQ(Saved(expected[3]), "var one = \"gone/one.gif\", ok = \"" + okGif + "\";\r\n");
 }
 
 TEST_P(RewriteOrderTest, AFileNamedAsStylesheetAndScriptGetsBothRewrites) {
@@ -62,7 +63,8 @@ TEST_P(RewriteOrderTest, AFileNamedAsStylesheetAndScriptGetsBothRewrites) {
                "<script src=\"both.css\"></script></head><body></body></html>\n");
   server.Serve("/r/both.css",
                ".a{background:url(gone/a.gif)}\n"
-               "var b = \"gone/b.gif\";\n");
+               "var b = \"gone/b.gif\", ok = \"ok.gif\";\n");
+  server.Serve("/r/ok.gif", "GIF89a");
   const GrabOutcome run = Grab(server.Url("/r/index.html"), GetParam());
   ASSERT_TRUE(run.saved) << run.status;
 
@@ -70,7 +72,9 @@ TEST_P(RewriteOrderTest, AFileNamedAsStylesheetAndScriptGetsBothRewrites) {
       Saved(GetParam() == SaveLayout::ByFileType ? "css/both.css" : "r/both.css");
   const std::string gone = server.Url("/r/gone/");
   EXPECT_NE(saved.find("url(" + gone + "a.gif)"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("\"" + gone + "b.gif\""), std::string::npos) << saved;
+  const std::string okGif = GetParam() == SaveLayout::ByFileType ? "images/ok.gif" : "r/ok.gif";
+  EXPECT_NE(saved.find("var b = \"gone/b.gif\", ok = \"" + okGif + "\";"), std::string::npos)
+      << saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RewriteOrderTest, BothLayouts(), LayoutName);

@@ -323,8 +323,9 @@ TEST_P(LocalPathSafetyTest, StaysInsideSaveFolderInGbkRun) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LocalPathSafetyTest,
     ::testing::Values(
-        CraftedCase{"http://h/a/../../x.gif", "images/x.gif", "__/x.gif"},
-        CraftedCase{"http://h/./x.gif", "images/x.gif", "_/x.gif"},
+        CraftedCase{"http://h/a/../../x.gif", "images/x.gif", "x.gif"},
+        CraftedCase{"http://h/p/css/../imp.css", "css/imp.css", "p/imp.css"},
+        CraftedCase{"http://h/./x.gif", "images/x.gif", "x.gif"},
         // Escapes are plain characters of a name on disk.
         CraftedCase{"http://h/..%2f../x.gif", "images/x.gif", "..%2f../x.gif"},
         CraftedCase{"http://h/%2e%2e/%2e%2e.gif", "images/%2e%2e.gif", "%2e%2e/%2e%2e.gif"},
@@ -338,9 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"http://h/", "other/http:__h_", "http:__h_"},
         CraftedCase{"http://h/list.php?u=a/../../b", "other/list.php", "list.php"},
         // Under GBK stepping the 0x81 takes the "/" after it into a character.
-        CraftedCase{"http://h/\x81/../x.gif", "images/x.gif", "__/x.gif"},
+        CraftedCase{"http://h/\x81/../x.gif", "images/x.gif", "x.gif"},
         // Addresses without a host, as a relative base address can make them.
-        CraftedCase{"/../x.gif", "images/x.gif", "__/x.gif"},
+        CraftedCase{"/../x.gif", "images/x.gif", "x.gif"},
         CraftedCase{"../../etc/passwd", "other/._etc_passwd", "etc/._etc_passwd"},
         CraftedCase{"..", "other/__", "__"}, CraftedCase{"", "other/_", "_"}));
 

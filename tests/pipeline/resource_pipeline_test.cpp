@@ -77,7 +77,7 @@ TEST_P(ResourcePipelineTest, FetchesEachFileOnceAndLinksTheCopyThroughTheLedger)
                 "<img src=\"http://h.com/d/img/gone.gif\"><img src=\"" +
                 x->name + "\"><img src=\"" + y->name + "\">\r\n");
   EXPECT_EQ(Saved("js/m.js"), "w('<link href=\"" + t + "\">'); i.src = \"" + a + "\"; j.src = \"" +
-                                  c + "\"; k.src = \"http://h.com/d/img/no.gif\";");
+                                  c + "\"; k.src = \"img/no.gif\";");
   EXPECT_EQ(Saved(a), "A");
   EXPECT_EQ(Saved(c), "C");
   EXPECT_EQ(Saved("css/s.css"),

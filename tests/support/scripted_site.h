@@ -22,6 +22,13 @@ struct SiteFile {
 // sends the browser there.
 inline constexpr const char* kElsewherePath = "/elsewhere.html";
 
+// A picture the browser can show (one transparent pixel): an image it cannot show counts as one
+// whose load failed.
+inline const std::string kPixel(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00"
+    "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+    43);
+
 inline const std::vector<SiteFile>& ScriptedSite() {
   static const std::vector<SiteFile> files = {
       {"/index.html", "text/html; charset=utf-8",
@@ -66,8 +73,8 @@ inline const std::vector<SiteFile>& ScriptedSite() {
        "  var p = doc.createElement('p'); p.id = 'module'; p.textContent = 'module ran';\n"
        "  doc.body.appendChild(p);\n"
        "}\n"},
-      {"/img/built-2.png", "image/png", "built picture"},
-      {"/img/lazy.png", "image/png", "lazy picture"},
+      {"/img/built-2.png", "image/png", kPixel},
+      {"/img/lazy.png", "image/png", kPixel},
       {"/fonts/shown.woff2", "font/woff2", "not really a font"},
       {kElsewherePath, "text/html", "<p>elsewhere</p>"},
       // Parts the markup never holds: open shadow trees, one inside another, and stylesheets
@@ -153,7 +160,7 @@ inline const std::vector<SiteFile>& FolderScriptedSite() {
       {"/site/docs/README.md", "text/markdown", "Read me first\n"},
       {"/site/docs/data/views/main.json", "application/json",
        "{\"title\": \"Main view\", \"image\": \"../shared/logo.png\"}\n"},
-      {"/site/shared/logo.png", "image/png", "logo picture"},
+      {"/site/shared/logo.png", "image/png", kPixel},
   };
   return files;
 }
