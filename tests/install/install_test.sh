@@ -98,7 +98,7 @@ if [ -e "$prefix/share/man/man1/zandrel-cli.1" ]; then
   # The exit statuses are documented, 3 included.
   rendered="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/zandrel-cli.1")"
   grep -q "^EXIT STATUS" <<<"$rendered" || fail "zandrel-cli.1 has no EXIT STATUS section"
-  grep -qE "^ +3 +The page was saved" <<<"$rendered" || fail "zandrel-cli.1 does not document 3"
+  grep -qE "^ +3 +The +page +was +saved" <<<"$rendered" || fail "zandrel-cli.1 does not document 3"
 fi
 
 if [ "$have_gui" = 1 ]; then
