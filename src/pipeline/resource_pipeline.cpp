@@ -190,9 +190,10 @@ bool NamesAScript(std::string_view address) {
 }
 
 // The saved scripts whose folder a file they load relative to their own address lies in: such a
-// file is saved at its path from that folder beside the script's saved file. A script in the
-// page's folder or above it claims nothing: the files there are the page's, saved where the
-// page's address leads.
+// file is saved at its path from that folder beside the script's saved file. The files in the
+// page's folder are the page's, saved where the page's address leads, whichever script loads
+// them: a script in the page's folder claims nothing, and a loader above it (a library's root
+// with the page in a folder below) claims only what lies outside the page's folder.
 class ScriptFolders {
  public:
   ScriptFolders(const RunContext& run)
@@ -201,7 +202,7 @@ class ScriptFolders {
   // A script of the run, when it was saved under a name.
   void Add(const std::string& address) {
     const std::string folder = ScriptFolderOf(address);
-    if (folder.empty() || pageFolder_.starts_with(folder)) return;
+    if (folder.empty() || folder == pageFolder_) return;
     const RequestAddress key = RequestAddressOf(address);
     const DownloadLedger::Entry* entry = run_.state.ledger.Find(key);
     if (!entry || entry->state != DownloadLedger::State::Saved || entry->name.empty()) return;
@@ -213,10 +214,12 @@ class ScriptFolders {
   std::string BesideScript(const std::string& address) const {
     const Stepping mode = run_.state.stepping;
     const RequestAddress key = RequestAddressOf(address);
+    const bool inPageFolder = key.Text().starts_with(pageFolder_);
     std::string place;
     size_t depth = 0;
     for (const Folder& folder : folders_) {
       if (folder.address.size() <= depth || folder.script == key) continue;
+      if (inPageFolder && pageFolder_.starts_with(folder.address)) continue;
       std::string beside = PathBesideScript(address, folder.address, folder.scriptName, mode);
       if (beside.empty()) continue;
       place = std::move(beside);

@@ -72,6 +72,8 @@ TEST_P(RenderLibraryTest, LibrariesFindTheirFilesInTheCopy) {
   EXPECT_TRUE(Exists(script)) << outcome.status;
   EXPECT_TRUE(Exists(part)) << outcome.status << outcome.mapping;
   EXPECT_NE(outcome.mapping.find(cdn.Url("/lib/es5/input/tex/color.js")), std::string::npos);
+  // The same from a loader above the page's folder: its part beside the saved loader.
+  EXPECT_TRUE(Exists(ByType() ? "js/parts/extra.js" : "parts/extra.js")) << outcome.status;
 
   // One stylesheet by two spellings: one name, from its folder on the server.
   EXPECT_TRUE(Exists(ByType() ? "css/imp.css" : "site/imp.css")) << outcome.status;
@@ -93,6 +95,7 @@ TEST_P(RenderLibraryTest, LibrariesFindTheirFilesInTheCopy) {
               std::string::npos)
         << page;
     EXPECT_NE(page.find("<p id=\"color\">color loaded</p>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<p id=\"extra\">extra loaded</p>"), std::string::npos) << page;
   }
   std::string out;
   EXPECT_EQ(CopyCheckExit(PagePath(), !snapshot, out), 0) << out << "\n" << outcome.status;

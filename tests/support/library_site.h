@@ -1,7 +1,8 @@
 // A page built with the kinds of libraries that find their files at run time: a map script that
 // takes its image folder from a stylesheet's url() and appends a name it holds, a module that
 // makes an address with `new URL(..., import.meta.url)`, a typesetting script on a second host
-// that loads a part from beside its own address, a font added through the font API, a module
+// that loads a part from beside its own address, a loader in the site's root folder (above the
+// page's) that does the same, a font added through the font API, a module
 // preloaded, and a stylesheet named by two spellings (one through an import from a folder
 // below). Plus a page whose script asks for hundreds of images that do not exist.
 #pragma once
@@ -43,6 +44,7 @@ inline void ServeLibrarySite(TestServer& server, const std::string& cdn) {
                "<div class=\"map-icon-path\"></div><div id=\"map\"></div>\n"
                "<p id=\"font\" style=\"font-family: Added, monospace\">font</p>\n"
                "<script src=\"js/map.js\"></script>\n"
+               "<script src=\"../boot.js\"></script>\n"
                "<script type=\"module\" src=\"js/mod.js\"></script>\n"
                "<script src=\"" +
                    cdn +
@@ -72,6 +74,20 @@ inline void ServeLibrarySite(TestServer& server, const std::string& cdn) {
                "const img = document.createElement('img'); img.id = 'logo'; img.src = logo.href;\n"
                "document.body.appendChild(img);\n",
                "text/javascript");
+  // A library's loader in the root folder: it loads a part from beside its own address.
+  server.Serve("/boot.js",
+               "(function () {\n"
+               "  var base = document.currentScript.src.replace(/[^\\/]*$/, '');\n"
+               "  var part = document.createElement('script');\n"
+               "  part.src = base + 'parts/extra.js';\n"
+               "  document.head.appendChild(part);\n"
+               "})();\n",
+               "text/javascript");
+  server.Serve(
+      "/parts/extra.js",
+      "var p = document.createElement('p'); p.id = 'extra'; p.textContent = 'extra loaded';\n"
+      "document.body.appendChild(p);\n",
+      "text/javascript");
   server.Serve("/site/img/marker-icon.png", kPixel, "image/gif");
   server.Serve("/site/img/dot.png", kPixel, "image/gif");
   server.Serve("/site/img/logo.svg",
