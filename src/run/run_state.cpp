@@ -3,12 +3,7 @@
 namespace zandrel {
 
 void RunState::Reset(Stepping mode) {
-  stepping = mode;
-  seenMatches.Clear();
-  seenMatches.SetStepping(mode);
-  baseAddress.clear();
-  browserAddresses.clear();
-  browserFailed.clear();
+  StartPage(mode);
   ledger.Clear();
   pageNames.clear();
   rewrittenStylesheets.clear();
