@@ -45,7 +45,7 @@ void CheckLinks(std::string_view text, Stepping mode) {
   job.pageSavePath = "site/index.html";
   RunState state;
   state.Reset(mode);
-  const std::string linked = PointLinksAtTheWeb(text, job, state);
+  const std::string linked = PointLinksAtTheWeb(std::string(text), job, state);
   if (text.find('<') == std::string_view::npos || text.find('=') == std::string_view::npos)
     Require(linked == text, "no link, no change");
 }

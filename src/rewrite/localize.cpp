@@ -167,7 +167,7 @@ void LocalizePage(RunContext& run, const PackedReferences& pageReferences,
   auto text = ReadForRewrite(run, path);
   if (!text) return;
   // Links to other pages lead to the web; the replacement pass leaves the addresses they get.
-  std::string page = PointLinksAtTheWeb(*text, run.job, run.state);
+  std::string page = PointLinksAtTheWeb(std::move(*text), run.job, run.state);
   text.reset();  // at most two copies of the page at any time
   // A page in a sub-folder of the copy (a frame's, a linked page) reaches the files from there.
   const ReplacementList replacements = Replacements(run, pageReferences, scriptNames);

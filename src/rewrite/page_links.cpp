@@ -112,8 +112,8 @@ struct Edit {
 
 }  // namespace
 
-std::string PointLinksAtTheWeb(std::string_view pageText, const GrabJob& job,
-                               const RunState& state) {
+std::string PointLinksAtTheWeb(std::string page, const GrabJob& job, const RunState& state) {
+  const std::string_view pageText = page;
   const LinkRewriter rewriter(job, state);
   std::vector<Edit> edits;
   ForEachTag(pageText, state.stepping, [&](const MarkupTag& tag) {
@@ -127,7 +127,8 @@ std::string PointLinksAtTheWeb(std::string_view pageText, const GrabJob& job,
     const bool toPage = !tag.Is("form") && !tag.Is("link");
     edits.push_back({start, value.size(), rewriter.Rewrite(value, toPage)});
   });
-  if (edits.empty()) return std::string(pageText);
+  // A page without links to change is handed back as it came: no second copy of a large page.
+  if (edits.empty()) return page;
   std::string out;
   out.reserve(pageText.size() + edits.size() * 32);
   size_t copied = 0;

@@ -21,8 +21,7 @@ namespace zandrel {
 // page's file name with the link's fragment. The href= of <a and <area and the src= of <iframe and
 // <frame that lead to a page of state.pageNames become the path of its file from the page's own
 // file (the page save path under SaveFolder), with the link's fragment.
-std::string PointLinksAtTheWeb(std::string_view pageText, const GrabJob& job,
-                               const RunState& state);
+std::string PointLinksAtTheWeb(std::string page, const GrabJob& job, const RunState& state);
 
 // The pages a page leads to, as absolute addresses in document order (resolved as
 // PointLinksAtTheWeb resolves them, fragments kept): the href= of its <a and <area tags, and the

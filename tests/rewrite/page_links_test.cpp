@@ -13,7 +13,7 @@ class PageLinksTest : public ::testing::Test {
     job.pageDirectoryAddress = "http://h.com/d/";
     job.pageSavePath = "site/index.html";
   }
-  std::string Links(std::string_view page) { return PointLinksAtTheWeb(page, job, state); }
+  std::string Links(std::string_view page) { return PointLinksAtTheWeb(std::string(page), job, state); }
 
   GrabJob job;
   RunState state;
