@@ -59,7 +59,6 @@ class SiteCopy {
     while (!queue_.empty() && !run_.stop.stop_requested()) {
       const Linked next = std::move(queue_.front());
       queue_.pop_front();
-      if (!RobotsAllow(next.address)) continue;
       if (tried >= site_.maxPages) {
         run_.status.AppendLine(PageLimitLine(site_.maxPages));
         break;
@@ -80,9 +79,13 @@ class SiteCopy {
     int level = 1;
   };
 
-  // Queues the links of a page that may be pages of the copy, each request address once.
+  // Queues the links of a page that may be pages of the copy, each request address once, and
+  // announces them to the fetcher, so that they download side by side while the pages before them
+  // are copied instead of one after another. Only pages robots.txt allows are announced, and no
+  // more than the page limit can take.
   void Enqueue(const std::vector<std::string>& links, int level) {
     if (level > site_.level) return;
+    std::vector<std::string> ahead;
     for (const std::string& link : links) {
       const AddressParts parts = SplitAddress(link);
       std::string address =
@@ -92,8 +95,14 @@ class SiteCopy {
       if (!site_.includeParent && !key.Text().starts_with(startFolder_.Text())) continue;
       if (NamesAFile(SplitAddress(key.Text()).path)) continue;
       if (!seen_.insert(key).second) continue;
+      if (!RobotsAllow(address)) continue;
+      if (announced_ + 1 < site_.maxPages) {
+        ahead.push_back(address);
+        ++announced_;
+      }
       queue_.push_back({std::move(address), level});
     }
+    if (!ahead.empty() && run_.fetcher.FetchesAhead()) run_.fetcher.Prefetch(ahead);
   }
 
   // Whether the site's robots.txt lets the program fetch the page; read at the first page.
@@ -167,6 +176,7 @@ class SiteCopy {
   const RequestAddress startFolder_;
   std::set<RequestAddress> seen_;
   std::deque<Linked> queue_;
+  size_t announced_ = 0;  // linked pages announced to the fetcher
   std::optional<RobotsRules> robots_;
   std::vector<SavedPage> pages_;
 };
