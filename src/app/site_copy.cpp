@@ -53,6 +53,9 @@ class SiteCopy {
   void Run() {
     seen_.insert(start_);
     copied_.push_back({run_.job.pageAddress, run_.job.pageSavePath});
+    // robots.txt is read before the first linked page is queued: asked for now, it arrives while
+    // the start page's files download instead of after them.
+    if (site_.readRobots && run_.fetcher.FetchesAhead()) run_.fetcher.Prefetch({RobotsAddress()});
     pages_.push_back(DownloadPageFiles(run_));
     Enqueue(pages_.front().links, 1);
     size_t tried = 1;  // pages asked for, the start page included
@@ -105,14 +108,16 @@ class SiteCopy {
     if (!ahead.empty() && run_.fetcher.FetchesAhead()) run_.fetcher.Prefetch(ahead);
   }
 
+  std::string RobotsAddress() const {
+    const AddressParts start = SplitAddress(start_.Text());
+    return std::string(start.scheme) + "://" + std::string(start.host) + "/robots.txt";
+  }
+
   // Whether the site's robots.txt lets the program fetch the page; read at the first page.
   bool RobotsAllow(const std::string& address) {
     if (!site_.readRobots) return true;
-    const AddressParts start = SplitAddress(start_.Text());
     if (!robots_) {
-      const std::string robotsAddress =
-          std::string(start.scheme) + "://" + std::string(start.host) + "/robots.txt";
-      FetchResult fetched = run_.fetcher.Fetch(robotsAddress);
+      FetchResult fetched = run_.fetcher.Fetch(RobotsAddress());
       robots_ = fetched ? RobotsRules::Parse(*fetched, site_.userAgent) : RobotsRules();
     }
     const RequestAddress key = RequestAddressOf(address);
