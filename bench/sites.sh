@@ -382,7 +382,7 @@ awk -v delays="$delays" '
         $5 "/" $6 "/" $7, $8, $9, $10 / 1048576, $11, $15, $16, $17
       for (i = 1; i <= n; ++i) {
         w = wget[key, i]
-        printf " %8.2f %6s", $(17 + i) / 1000, w > 0 ? sprintf("%.2f", $(17 + i) / w) : "-"
+        printf " %8.2f %6s", $(17 + i) / 1000, (w > 0 ? sprintf("%.2f", $(17 + i) / w) : "-")
       }
       printf "\n"
     }
@@ -411,4 +411,7 @@ awk -v check="$check" -v last="$last_delay" -v delays="$delays" '
         print ($(17 + n) * 3 <= wt[key] ? "  PASS" : "  FAIL") "  " key ": at " last " ms at most 1/3 of wget'"'"'s time (" sprintf("%.2f", $(17 + n) / wt[key]) ")"
     }
   }' "$rows"
-if [ -n "$keep" ]; then say "sites: copies, logs and check results kept in $out"; fi
+if [ -n "$keep" ]; then
+  cp "$rows" "$details" "$out/"
+  say "sites: copies, logs and check results kept in $out"
+fi
