@@ -53,13 +53,15 @@ class SiteCopy {
   void Run() {
     seen_.insert(start_);
     copied_.push_back({run_.job.pageAddress, run_.job.pageSavePath});
+    // robots.txt is read before the first linked page is queued: asked for now, it arrives while
+    // the start page's files download instead of after them.
+    if (site_.readRobots && run_.fetcher.FetchesAhead()) run_.fetcher.Prefetch({RobotsAddress()});
     pages_.push_back(DownloadPageFiles(run_));
     Enqueue(pages_.front().links, 1);
     size_t tried = 1;  // pages asked for, the start page included
     while (!queue_.empty() && !run_.stop.stop_requested()) {
       const Linked next = std::move(queue_.front());
       queue_.pop_front();
-      if (!RobotsAllow(next.address)) continue;
       if (tried >= site_.maxPages) {
         run_.status.AppendLine(PageLimitLine(site_.maxPages));
         break;
@@ -80,9 +82,13 @@ class SiteCopy {
     int level = 1;
   };
 
-  // Queues the links of a page that may be pages of the copy, each request address once.
+  // Queues the links of a page that may be pages of the copy, each request address once, and
+  // announces them to the fetcher, so that they download side by side while the pages before them
+  // are copied instead of one after another. Only pages robots.txt allows are announced, and no
+  // more than the page limit can take.
   void Enqueue(const std::vector<std::string>& links, int level) {
     if (level > site_.level) return;
+    std::vector<std::string> ahead;
     for (const std::string& link : links) {
       const AddressParts parts = SplitAddress(link);
       std::string address =
@@ -92,18 +98,26 @@ class SiteCopy {
       if (!site_.includeParent && !key.Text().starts_with(startFolder_.Text())) continue;
       if (NamesAFile(SplitAddress(key.Text()).path)) continue;
       if (!seen_.insert(key).second) continue;
+      if (!RobotsAllow(address)) continue;
+      if (announced_ + 1 < site_.maxPages) {
+        ahead.push_back(address);
+        ++announced_;
+      }
       queue_.push_back({std::move(address), level});
     }
+    if (!ahead.empty() && run_.fetcher.FetchesAhead()) run_.fetcher.Prefetch(ahead);
+  }
+
+  std::string RobotsAddress() const {
+    const AddressParts start = SplitAddress(start_.Text());
+    return std::string(start.scheme) + "://" + std::string(start.host) + "/robots.txt";
   }
 
   // Whether the site's robots.txt lets the program fetch the page; read at the first page.
   bool RobotsAllow(const std::string& address) {
     if (!site_.readRobots) return true;
-    const AddressParts start = SplitAddress(start_.Text());
     if (!robots_) {
-      const std::string robotsAddress =
-          std::string(start.scheme) + "://" + std::string(start.host) + "/robots.txt";
-      FetchResult fetched = run_.fetcher.Fetch(robotsAddress);
+      FetchResult fetched = run_.fetcher.Fetch(RobotsAddress());
       robots_ = fetched ? RobotsRules::Parse(*fetched, site_.userAgent) : RobotsRules();
     }
     const RequestAddress key = RequestAddressOf(address);
@@ -167,6 +181,7 @@ class SiteCopy {
   const RequestAddress startFolder_;
   std::set<RequestAddress> seen_;
   std::deque<Linked> queue_;
+  size_t announced_ = 0;  // linked pages announced to the fetcher
   std::optional<RobotsRules> robots_;
   std::vector<SavedPage> pages_;
 };

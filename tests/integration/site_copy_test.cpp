@@ -7,6 +7,7 @@
 // copied page passing the copy check offline.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -297,6 +298,41 @@ TEST(SiteCopyLimits, EndlessAddressesStopAtThePageLimit) {
        {"index.html", "cal.php.html", "cal.php-2.html", "cal.php-3.html", "cal.php-4.html"})
     EXPECT_TRUE(fs::exists(dir.Folder() + "copy/" + file)) << file;
   EXPECT_FALSE(fs::exists(dir.Folder() + "copy/cal.php-5.html"));
+}
+
+// The linked pages download side by side, as the files of one page do, not one after another
+// (against a distant server a site of dozens of pages would wait a round trip for each); and no
+// page beyond the page limit is asked for, ahead or not.
+TEST(SiteCopyLimits, LinkedPagesDownloadSideBySideWithinThePageLimit) {
+  TempDir dir;
+  TestServer server;
+  std::string start = "<html><body>";
+  for (int n = 1; n <= 6; ++n) {
+    const std::string name = "p" + std::to_string(n) + ".html";
+    start += "<a href=\"" + name + "\">" + name + "</a>";
+    server.Serve("/s/" + name, "<html><body>" + name + "</body></html>", "text/html");
+  }
+  server.Serve("/s/index.html", start + "</body></html>", "text/html");
+  server.SetDelay(std::chrono::milliseconds(100));
+  RunSettings settings;
+  settings.address = server.Url("/s/index.html");
+  settings.pageSavePath = dir.Folder() + "copy/index.html";
+  settings.site.copyLinkedPages = true;
+  settings.site.maxPages = 5;
+  settings.fetch.jobs = 4;
+  settings.fetch.tries = 1;
+  GrabRunner runner(
+      [](const FetchSettings& fetch, std::stop_token stop) { return MakeFetcher(fetch, stop); },
+      RunSink{});
+  ASSERT_TRUE(runner.Prepare(settings));
+  const RunOutcome outcome = runner.Run();
+  const std::string status = runner.StatusText();
+  EXPECT_EQ(outcome.pages.size(), 5u) << status;
+  EXPECT_GT(server.MaxConcurrentRequests(), 1) << status;
+  for (const char* page : {"/s/p1.html", "/s/p2.html", "/s/p3.html", "/s/p4.html"})
+    EXPECT_EQ(server.CountOf(page), 1u) << page;
+  EXPECT_EQ(server.CountOf("/s/p5.html"), 0u);
+  EXPECT_EQ(server.CountOf("/s/p6.html"), 0u);
 }
 
 #ifdef ZANDREL_CLI_PATH
