@@ -3,6 +3,9 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/render_step.h"
 #include "app/run_grab.h"
@@ -68,6 +71,12 @@ class SiteCopy {
       }
       if (CopyPage(next, tried + 1)) ++tried;
     }
+    // A folder's address and its index page's are one page: a link by either spelling leads to
+    // the file of the one that was copied.
+    std::vector<std::pair<RequestAddress, std::string>> twins;
+    for (const auto& [address, name] : run_.state.pageNames)
+      if (std::optional<RequestAddress> twin = IndexTwin(address)) twins.emplace_back(*twin, name);
+    for (auto& [twin, name] : twins) run_.state.pageNames.try_emplace(twin, std::move(name));
     for (const SavedPage& page : pages_) RewritePage(run_, page);
     run_.status.AppendLine("所有本地化文件完成！");
     const size_t files = run_.state.FilesSaved();
@@ -97,6 +106,9 @@ class SiteCopy {
       const RequestAddress key = RequestAddressOf(address);
       if (!site_.includeParent && !key.Text().starts_with(startFolder_.Text())) continue;
       if (NamesAFile(SplitAddress(key.Text()).path)) continue;
+      // A folder's address and its index page's are one page, copied by the spelling met first.
+      if (const std::optional<RequestAddress> twin = IndexTwin(key); twin && seen_.contains(*twin))
+        continue;
       if (!seen_.insert(key).second) continue;
       if (!RobotsAllow(address)) continue;
       if (announced_ + 1 < site_.maxPages) {
@@ -106,6 +118,21 @@ class SiteCopy {
       queue_.push_back({std::move(address), level});
     }
     if (!ahead.empty() && run_.fetcher.FetchesAhead()) run_.fetcher.Prefetch(ahead);
+  }
+
+  // The other spelling of a folder's index page: "a/" for "a/index.html" and the other way
+  // round; none for any other address, or one with a query.
+  static std::optional<RequestAddress> IndexTwin(const RequestAddress& key) {
+    const std::string& text = key.Text();
+    const AddressParts parts = SplitAddress(text);
+    if (!parts.query.empty() || parts.path.empty()) return std::nullopt;
+    constexpr std::string_view kIndex = "index.html";
+    if (parts.path.back() == '/') return RequestAddressOf(text + std::string(kIndex));
+    const std::string_view path = parts.path;
+    if (path.size() > kIndex.size() && path.ends_with(kIndex) &&
+        path[path.size() - kIndex.size() - 1] == '/')
+      return RequestAddressOf(text.substr(0, text.size() - kIndex.size()));
+    return std::nullopt;
   }
 
   std::string RobotsAddress() const {

@@ -54,7 +54,7 @@ void ServeSite(TestServer& server, const TestServer& other) {
                     "<a href=\"../outside.html\">above</a>\n"
                     "<a href=\"manual.pdf\">pdf</a>\n"
                     "<a href=\"away.html\">away</a>\n"
-                    "<a href=\"index.html#intro\">self</a>\n"
+                    "<a href=\"index.html#intro\">self</a> <a href=\".\">home</a>\n"
                     "<a href=\"calendar.php?m=1\">calendar</a>\n"
                     "<a href=\"private/secret.html\">secret</a>\n"
                     "<a href=\"broken.html\">broken</a>\n"
@@ -70,9 +70,11 @@ void ServeSite(TestServer& server, const TestServer& other) {
                     "<a href=\"../charts.html\">charts</a> <a href=\"login.html\">login</a>\n"
                     "<iframe src=\"../frame.html\"></iframe>\n"),
                html);
-  server.Serve(
-      "/t/charts.html",
-      Page("", "<a href=\"admin/tables.html\">tables</a> <a href=\"deep.html\">deep</a>\n"), html);
+  server.Serve("/t/charts.html",
+               Page("",
+                    "<a href=\"admin/tables.html\">tables</a> <a href=\"deep.html\">deep</a>\n"
+                    "<a href=\"./\">home</a> <a href=\"docs/index.html\">manual</a>\n"),
+               html);
   server.Serve("/t/deep.html", Page("", "<a href=\"charts.html\">back</a>\n"), html);
   server.Serve("/t/docs/",
                Page("../", "<iframe src=\"" + other.Url("/cross.html") + "\"></iframe>\n"), html);
@@ -186,7 +188,10 @@ TEST_P(SiteCopyTest, CopiesTheLinkedPagesIntoOneWorkingCopy) {
         "/t/charts.html", "/robots.txt", "/t/broken.html"})
     EXPECT_EQ(server.CountOf(path), 1u) << path << "\n" << run.status;
   // Not pages of the copy: never asked for, or not followed.
-  for (const char* path : {"/outside.html", "/t/manual.pdf", "/t/private/secret.html"})
+  // A folder's address and its index page's are one page: copied once, by the spelling met
+  // first.
+  for (const char* path :
+       {"/outside.html", "/t/manual.pdf", "/t/private/secret.html", "/t/", "/t/docs/index.html"})
     EXPECT_EQ(server.CountOf(path), 0u) << path;
   EXPECT_EQ(other.CountOf("/elsewhere.html"), 1u);
   EXPECT_EQ(other.CountOf("/cross.html"), 0u);
@@ -215,12 +220,16 @@ TEST_P(SiteCopyTest, CopiesTheLinkedPagesIntoOneWorkingCopy) {
   EXPECT_NE(start.find("href=\"admin/tables.html#top\""), std::string::npos) << start;
   EXPECT_NE(start.find("href=\"docs/index.html\""), std::string::npos) << start;
   EXPECT_NE(start.find("src=\"frame.html\""), std::string::npos) << start;
+  EXPECT_NE(start.find("href=\"index.html\">home"), std::string::npos) << start;
   for (const char* web : {"/outside.html", "/t/manual.pdf", "/t/away.html",
                           "/t/private/secret.html", "/t/broken.html"})
     EXPECT_NE(start.find("href=\"" + server.Url(web) + "\""), std::string::npos) << web;
   EXPECT_NE(tables.find("src=\"../frame.html\""), std::string::npos) << tables;
   EXPECT_NE(login.find("href=\"../index.html\""), std::string::npos) << login;
   const std::string charts = ReadFileBytes(Root() + "charts.html");
+  EXPECT_NE(charts.find("href=\"index.html\">home</a> <a href=\"docs/index.html\">manual"),
+            std::string::npos)
+      << charts;
   EXPECT_NE(charts.find(Level() >= 2 ? "href=\"deep.html\"" : server.Url("/t/deep.html")),
             std::string::npos)
       << charts;
