@@ -57,15 +57,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=netns.sh
 . "$root/bench/netns.sh"
 
-say() { printf '%s\n' "$*" >&2; }
-die() {
-  say "sites: $*"
-  exit 1
-}
-usage() {
-  sed -n '2,/^# shellcheck source-path/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2
-  exit 2
-}
+corpus_script sites "${BASH_SOURCE[0]}" '^# shellcheck source-path'
 
 build="${ZANDREL_BUILD:-$root/build}"
 keep=""

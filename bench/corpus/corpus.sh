@@ -36,15 +36,7 @@ root="$(cd "$here/../.." && pwd)"
 # shellcheck source=../netns.sh
 . "$root/bench/netns.sh"
 
-say() { printf '%s\n' "$*" >&2; }
-die() {
-  say "corpus: $*"
-  exit 1
-}
-usage() {
-  sed -n '2,/^set -uo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2
-  exit 2
-}
+corpus_script corpus "${BASH_SOURCE[0]}" '^set -uo'
 
 build="${ZANDREL_BUILD:-$root/build}"
 keep=""

@@ -17,6 +17,24 @@
 
 corpus_cache="${XDG_CACHE_HOME:-$HOME/.cache}/zandrel-corpus"
 
+# The messages of a script that copies pages of a list, named by corpus_script NAME FILE END:
+# say TEXT (a line on standard error), die TEXT ("NAME: TEXT", then exit 1) and usage (FILE's
+# leading comment up to the line that matches END, then exit 2).
+corpus_script() {
+  corpus_script_name=$1
+  corpus_script_file=$2
+  corpus_script_end=$3
+}
+say() { printf '%s\n' "$*" >&2; }
+die() {
+  say "$corpus_script_name: $*"
+  exit 1
+}
+usage() {
+  sed -n "2,/$corpus_script_end/p" "$corpus_script_file" | sed '$d; s/^# \{0,1\}//' >&2
+  exit 2
+}
+
 corpus_ids() { awk '$1 !~ /^#/ && $1 != "+" && $1 != "=" && NF >= 4 { print $1 }' "$1"; }
 
 corpus_field() { awk -v id="$2" -v n="$3" '$1 == id { print $n; exit }' "$1"; }
