@@ -159,8 +159,10 @@ ReplacementList Replacements(const RunContext& run, const PackedReferences& refe
   return list;
 }
 
-void LocalizePage(RunContext& run, const PackedReferences& pageReferences,
-                  std::span<const ReferenceRange> scriptNames) {
+namespace {
+
+// The page rewritten with its references' replacements (made once when the scripts need them too).
+void LocalizePageWith(RunContext& run, const ReplacementList& replacements) {
   const Stepping mode = run.state.stepping;
   const std::string& path = run.job.pageSavePath;
   run.status.AppendLine("开始本地化文件： " + path);
@@ -170,7 +172,6 @@ void LocalizePage(RunContext& run, const PackedReferences& pageReferences,
   std::string page = PointLinksAtTheWeb(std::move(*text), run.job, run.state);
   text.reset();  // at most two copies of the page at any time
   // A page in a sub-folder of the copy (a frame's, a linked page) reaches the files from there.
-  const ReplacementList replacements = Replacements(run, pageReferences, scriptNames);
   const std::string name = PageName(run.job);
   page = ApplyReplacements(page,
                            name.find('/') == std::string::npos
@@ -182,6 +183,34 @@ void LocalizePage(RunContext& run, const PackedReferences& pageReferences,
   if (!run.state.baseAddress.empty()) page = RemoveBaseTag(page, mode);
   page = CollapsePageBlankLines(std::move(page), mode);
   WriteRewritten(run, path, page);
+}
+
+// Each script once, with `page` the replacements of the page's references.
+void LocalizeScriptsWith(RunContext& run, const std::vector<ScriptToRewrite>& scripts,
+                         const ReplacementList& page, const PackedReferences& scriptImages) {
+  const Stepping mode = run.state.stepping;
+  const ReferenceRange allImages = WholeRange(scriptImages);
+  const ReplacementList images = Replacements(run, scriptImages, {&allImages, 1});
+  const ReplacementList none;
+  std::unordered_set<std::string>& done = run.state.rewrittenScripts;
+  for (const ScriptToRewrite& script : scripts) {
+    if (!done.insert(script.diskPath).second) continue;
+    run.status.AppendLine("开始本地化文件： " + script.diskPath);
+    auto text = ReadForRewrite(run, script.diskPath);
+    if (!text) continue;
+    const ReplacementList own = Replacements(run, script.references);
+    const std::vector<ReplacementView> entries =
+        Joined({script.namesStylesheets ? &page : &none, &own, &images});
+    WriteRewritten(run, script.diskPath,
+                   NormalizeLineEnds(ApplyReplacements(*text, entries, mode)));
+  }
+}
+
+}  // namespace
+
+void LocalizePage(RunContext& run, const PackedReferences& pageReferences,
+                  std::span<const ReferenceRange> scriptNames) {
+  LocalizePageWith(run, Replacements(run, pageReferences, scriptNames));
 }
 
 void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
@@ -222,29 +251,15 @@ void LocalizeStylesheets(RunContext& run, const ResourceList& stylesheetList,
 void LocalizeScripts(RunContext& run, const std::vector<ScriptToRewrite>& scripts,
                      const PackedReferences& pageReferences, const PackedReferences& scriptImages,
                      std::span<const ReferenceRange> scriptNames) {
-  const Stepping mode = run.state.stepping;
-  const ReferenceRange allImages = WholeRange(scriptImages);
-  const ReplacementList images = Replacements(run, scriptImages, {&allImages, 1});
-  const ReplacementList page = Replacements(run, pageReferences, scriptNames);
-  const ReplacementList none;
-  std::unordered_set<std::string>& done = run.state.rewrittenScripts;
-  for (const ScriptToRewrite& script : scripts) {
-    if (!done.insert(script.diskPath).second) continue;
-    run.status.AppendLine("开始本地化文件： " + script.diskPath);
-    auto text = ReadForRewrite(run, script.diskPath);
-    if (!text) continue;
-    const ReplacementList own = Replacements(run, script.references);
-    const std::vector<ReplacementView> entries =
-        Joined({script.namesStylesheets ? &page : &none, &own, &images});
-    WriteRewritten(run, script.diskPath,
-                   NormalizeLineEnds(ApplyReplacements(*text, entries, mode)));
-  }
+  LocalizeScriptsWith(run, scripts, Replacements(run, pageReferences, scriptNames), scriptImages);
 }
 
 void LocalizeSavedFiles(RunContext& run, const FilesToRewrite& files) {
-  auto scripts = [&files](RunContext& context) {
-    LocalizeScripts(context, files.scripts, files.pageReferences, files.scriptImages,
-                    files.pageScriptNames);
+  // One list of the page's replacements for the page and the scripts: on a page of 500,000
+  // references it is some 25 MB.
+  const ReplacementList page = Replacements(run, files.pageReferences, files.pageScriptNames);
+  auto scripts = [&files, &page](RunContext& context) {
+    LocalizeScriptsWith(context, files.scripts, page, files.scriptImages);
   };
   // The scripts' own log keeps their lines until the stylesheets' lines are written.
   std::future<StatusLog> scriptsBeside;
@@ -260,7 +275,7 @@ void LocalizeSavedFiles(RunContext& run, const FilesToRewrite& files) {
       // No thread to be had: the scripts follow the stylesheets on this one.
     }
   }
-  LocalizePage(run, files.pageReferences, files.pageScriptNames);
+  LocalizePageWith(run, page);
   LocalizeStylesheets(run, files.stylesheetList, files.stylesheetImages, files.stylesheetImports);
   if (scriptsBeside.valid())
     run.status.AppendRaw(scriptsBeside.get().Text());
