@@ -116,22 +116,7 @@ corpus_prepare "$list" "$only" zandrel-sites "$keep" || die "$corpus_error"
 stats="$root/bench/site_stats.py"
 server_seconds=3600 # every server stops by itself after this long
 
-# Every site is unpacked first: the registry is out of reach in the private network.
-declare -A sites=()
-for id in "${ids[@]}"; do
-  page="$(corpus_field "$list" "$id" 4)"
-  [ -n "$page" ] || die "no site $id in $list"
-  sites[$id]="$(corpus_site "$list" "$id")" || die "cannot unpack $id"
-  [ -f "${sites[$id]}/$page" ] || die "$id: the package has no $page"
-done
-network="the machine's network"
-if [ "$host_network" = 0 ]; then
-  if netns_start 14400; then
-    network="a private network"
-  else
-    say "sites: no private network here (needs root, unshare and nsenter); using the machine's"
-  fi
-fi
+corpus_open "$list" "$host_network" 14400
 
 # --- Servers ------------------------------------------------------------------------------------
 delay_pid=""

@@ -119,22 +119,7 @@ check_copy() {
   fi
 }
 
-# Every site is unpacked first: the registry is out of reach in the private network.
-declare -A sites=()
-for id in "${ids[@]}"; do
-  page="$(corpus_field "$list" "$id" 4)"
-  [ -n "$page" ] || die "no page $id in $list"
-  sites[$id]="$(corpus_site "$list" "$id")" || die "cannot unpack $id"
-  [ -f "${sites[$id]}/$page" ] || die "$id: the package has no $page"
-done
-network="the machine's network"
-if [ "$host_network" = 0 ]; then
-  if netns_start 7200; then
-    network="a private network"
-  else
-    say "corpus: no private network here (needs root, unshare and nsenter); using the machine's"
-  fi
-fi
+corpus_open "$list" "$host_network" 7200
 
 for id in "${ids[@]}"; do
   page="$(corpus_field "$list" "$id" 4)"

@@ -6,6 +6,8 @@
 #   corpus_site LIST ID          unpacks the page's package with its additions and settings
 #                                (once; later calls find them in the cache) and prints the
 #                                site's folder
+#   corpus_open LIST HOST_NETWORK SECONDS
+#                                every page's site unpacked, then the private network entered
 #   corpus_prepare LIST ONLY NAME KEEP
 #                                for a script that copies pages of the list: the browser set up
 #                                to run without a display, `ids` (ONLY, comma-separated, or every
@@ -177,6 +179,29 @@ corpus_prepare() {
   fi
   trap corpus_cleanup EXIT
   trap 'exit 130' INT TERM
+}
+
+# corpus_open LIST HOST_NETWORK SECONDS: for a script prepared by corpus_prepare, every page's site
+# unpacked into `sites` (by id) first, since the registry is out of reach in the private network,
+# then that network entered for SECONDS unless HOST_NETWORK is 1 or none can be made; `network`
+# says which one the copies run in.
+corpus_open() {
+  local list=$1 host_network=$2 seconds=$3 id page
+  declare -gA sites=()
+  for id in "${ids[@]}"; do
+    page="$(corpus_field "$list" "$id" 4)"
+    [ -n "$page" ] || die "no page $id in $list"
+    sites[$id]="$(corpus_site "$list" "$id")" || die "cannot unpack $id"
+    [ -f "${sites[$id]}/$page" ] || die "$id: the package has no $page"
+  done
+  network="the machine's network"
+  if [ "$host_network" = 0 ]; then
+    if netns_start "$seconds"; then
+      network="a private network"
+    else
+      say "$corpus_script_name: no private network here (needs root, unshare and nsenter); using the machine's"
+    fi
+  fi
 }
 
 corpus_cleanup() {

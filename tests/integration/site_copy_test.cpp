@@ -115,6 +115,21 @@ struct SiteRun {
   std::string status;
 };
 
+// A whole run of the settings, as the front ends make it; nothing runs when they are refused.
+SiteRun RunSiteCopy(const RunSettings& settings) {
+  GrabRunner runner(
+      [](const FetchSettings& fetch, std::stop_token stop) { return MakeFetcher(fetch, stop); },
+      RunSink{});
+  SiteRun run;
+  if (!runner.Prepare(settings)) {
+    ADD_FAILURE() << "the settings were refused";
+    return run;
+  }
+  run.outcome = runner.Run();
+  run.status = runner.StatusText();
+  return run;
+}
+
 class SiteCopyTest : public ::testing::TestWithParam<std::tuple<SaveLayout, int>> {
  protected:
   SaveLayout Layout() const { return std::get<0>(GetParam()); }
@@ -129,14 +144,7 @@ class SiteCopyTest : public ::testing::TestWithParam<std::tuple<SaveLayout, int>
     settings.fetch.tries = 1;
     settings.site = site;
     settings.site.copyLinkedPages = true;
-    GrabRunner runner(
-        [](const FetchSettings& fetch, std::stop_token stop) { return MakeFetcher(fetch, stop); },
-        RunSink{});
-    EXPECT_TRUE(runner.Prepare(settings));
-    SiteRun run;
-    run.outcome = runner.Run();
-    run.status = runner.StatusText();
-    return run;
+    return RunSiteCopy(settings);
   }
 
   std::string Root() const { return dir.Folder() + "copy/"; }
@@ -291,12 +299,7 @@ TEST(SiteCopyLimits, EndlessAddressesStopAtThePageLimit) {
   settings.site.level = 10;
   settings.site.maxPages = 5;
   settings.fetch.tries = 1;
-  GrabRunner runner(
-      [](const FetchSettings& fetch, std::stop_token stop) { return MakeFetcher(fetch, stop); },
-      RunSink{});
-  ASSERT_TRUE(runner.Prepare(settings));
-  const RunOutcome outcome = runner.Run();
-  const std::string status = runner.StatusText();
+  const auto [outcome, status] = RunSiteCopy(settings);
   EXPECT_EQ(outcome.pages.size(), 5u) << status;
   EXPECT_EQ(outcome.files.failed, 0u) << status;
   const std::string limit = "#已达网页数上限 5，其余网页未下载\r\n";
@@ -330,12 +333,7 @@ TEST(SiteCopyLimits, LinkedPagesDownloadSideBySideWithinThePageLimit) {
   settings.site.maxPages = 5;
   settings.fetch.jobs = 4;
   settings.fetch.tries = 1;
-  GrabRunner runner(
-      [](const FetchSettings& fetch, std::stop_token stop) { return MakeFetcher(fetch, stop); },
-      RunSink{});
-  ASSERT_TRUE(runner.Prepare(settings));
-  const RunOutcome outcome = runner.Run();
-  const std::string status = runner.StatusText();
+  const auto [outcome, status] = RunSiteCopy(settings);
   EXPECT_EQ(outcome.pages.size(), 5u) << status;
   EXPECT_GT(server.MaxConcurrentRequests(), 1) << status;
   for (const char* page : {"/s/p1.html", "/s/p2.html", "/s/p3.html", "/s/p4.html"})
